@@ -1,0 +1,75 @@
+// Files and folders as the Host uses them. Paths are UTF-8 text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brantelo::platform {
+
+// The value of an environment variable; none when it is unset or empty.
+std::optional<std::string> env_var(const char* name);
+
+// Joins a folder and a name with the platform's separator.
+std::string join_path(const std::string& folder, const std::string& name);
+
+// The folder of the running executable.
+std::optional<std::string> program_folder();
+
+// The per-user data folder "Quorvane" (not created here).
+std::optional<std::string> user_data_folder();
+
+// The user's Downloads folder (not created here); none when neither the OS nor the profile names one.
+std::optional<std::string> downloads_folder();
+
+// Creates the folder with all missing parents; true when it exists afterwards.
+bool create_folders(const std::string& path);
+
+bool is_regular_file(const std::string& path);  // links followed
+
+// A file handle that closes itself.
+class File {
+public:
+    File() = default;
+    explicit File(std::intptr_t h) : handle_(h) {}
+    File(File&& o) noexcept : handle_(o.handle_) { o.handle_ = invalid; }
+    File& operator=(File&& o) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() { close(); }
+    bool valid() const { return handle_ != invalid; }
+    std::intptr_t handle() const { return handle_; }
+    void close();
+    static constexpr std::intptr_t invalid = -1;
+
+private:
+    std::intptr_t handle_ = invalid;
+};
+
+enum class CreateResult { created, exists, failed };
+
+// Creates a file for writing only when no file of that name exists (one atomic step).
+CreateResult create_new_file(const std::string& path, File& out);
+
+// Creates or truncates a file for writing.
+bool create_or_truncate(const std::string& path, File& out);
+
+// Writes all bytes; false on any failure.
+bool write_all(const File& f, const void* data, std::size_t len);
+
+bool delete_file(const std::string& path);
+
+// Reads a whole file; none when it cannot be read.
+std::optional<std::string> read_file(const std::string& path);
+
+struct DirEntry {
+    std::string name;       // UTF-8, invalid sequences replaced
+    bool regular = false;   // regular file, links followed
+    std::uint64_t size = 0; // as the listing reports it
+};
+
+// Lists a folder; none when it does not exist or cannot be listed.
+std::optional<std::vector<DirEntry>> list_folder(const std::string& path);
+
+}  // namespace brantelo::platform

@@ -1,0 +1,192 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "../main/text.h"
+#include "files.h"
+
+namespace brantelo::platform {
+
+namespace {
+
+int fd_of(const File& f) { return static_cast<int>(f.handle()); }
+
+bool is_folder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> absolute_env(const char* name) {
+    std::optional<std::string> v = env_var(name);
+    if (v && (*v)[0] == '/') return v;
+    return std::nullopt;
+}
+
+// XDG_DOWNLOAD_DIR from user-dirs.dirs: a quoted path, absolute or starting with "$HOME".
+std::optional<std::string> user_dirs_download(const std::string& home) {
+    std::optional<std::string> config = absolute_env("XDG_CONFIG_HOME");
+    std::string file = join_path(config ? *config : join_path(home, ".config"), "user-dirs.dirs");
+    std::optional<std::string> text = read_file(file);
+    if (!text) return std::nullopt;
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string_view line = trim_unicode_space(std::string_view(*text).substr(start, end - start));
+        start = end + 1;
+        constexpr std::string_view key = "XDG_DOWNLOAD_DIR=\"";
+        if (line.substr(0, key.size()) != key || line.size() < key.size() + 1 || line.back() != '"') continue;
+        std::string_view value = line.substr(key.size(), line.size() - key.size() - 1);
+        std::string path;
+        if (value.substr(0, 5) == "$HOME") {
+            path = home + std::string(value.substr(5));
+        } else if (!value.empty() && value[0] == '/') {
+            path = std::string(value);
+        } else {
+            return std::nullopt;
+        }
+        return path;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> env_var(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return std::nullopt;
+    return std::string(v);
+}
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::optional<std::string> program_folder() {
+    std::string buf(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return std::nullopt;
+    buf.resize(static_cast<std::size_t>(n));
+    std::size_t slash = buf.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return slash == 0 ? std::string("/") : buf.substr(0, slash);
+}
+
+std::optional<std::string> user_data_folder() {
+    if (std::optional<std::string> xdg = absolute_env("XDG_DATA_HOME")) return join_path(*xdg, "Quorvane");
+    if (std::optional<std::string> home = env_var("HOME"))
+        return join_path(join_path(*home, ".local/share"), "Quorvane");
+    return std::nullopt;
+}
+
+std::optional<std::string> downloads_folder() {
+    if (std::optional<std::string> xdg = absolute_env("XDG_DOWNLOAD_DIR")) return xdg;
+    std::optional<std::string> home = env_var("HOME");
+    if (!home) return std::nullopt;
+    if (std::optional<std::string> listed = user_dirs_download(*home)) return listed;
+    return join_path(*home, "Downloads");
+}
+
+bool create_folders(const std::string& path) {
+    if (path.empty()) return false;
+    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        std::string prefix = path.substr(0, at);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (at == std::string::npos) break;
+    }
+    return is_folder(path);
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+File& File::operator=(File&& o) noexcept {
+    if (this != &o) {
+        close();
+        handle_ = o.handle_;
+        o.handle_ = invalid;
+    }
+    return *this;
+}
+
+void File::close() {
+    if (handle_ != invalid) {
+        ::close(static_cast<int>(handle_));
+        handle_ = invalid;
+    }
+}
+
+CreateResult create_new_file(const std::string& path, File& out) {
+    int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (f < 0) return errno == EEXIST ? CreateResult::exists : CreateResult::failed;
+    out = File(f);
+    return CreateResult::created;
+}
+
+bool create_or_truncate(const std::string& path, File& out) {
+    int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (f < 0) return false;
+    out = File(f);
+    return true;
+}
+
+bool write_all(const File& f, const void* data, std::size_t len) {
+    const char* p = static_cast<const char*>(data);
+    while (len > 0) {
+        ssize_t n = ::write(fd_of(f), p, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        len -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::optional<std::string> read_file(const std::string& path) {
+    int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (raw < 0) return std::nullopt;
+    File f(raw);
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(raw, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return out;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+std::optional<std::vector<DirEntry>> list_folder(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return std::nullopt;
+    struct Closer {
+        DIR* d;
+        ~Closer() { ::closedir(d); }
+    } closer{dir};
+    std::vector<DirEntry> out;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        DirEntry entry;
+        struct stat st {};
+        if (::stat(join_path(path, name).c_str(), &st) == 0) {
+            entry.regular = S_ISREG(st.st_mode);
+            entry.size = static_cast<std::uint64_t>(st.st_size);
+        }
+        entry.name = valid_utf8(name) ? name : utf8_encode(utf8_decode(name));
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+}  // namespace brantelo::platform

@@ -1,0 +1,213 @@
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "files.h"
+#include "wide_win.h"
+
+namespace brantelo::platform {
+
+namespace {
+
+HANDLE handle_of(const File& f) { return reinterpret_cast<HANDLE>(f.handle()); }
+
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool is_absolute(const std::wstring& p) {
+    return (p.size() >= 3 && p[1] == L':' && is_separator(p[2])) ||
+           (p.size() >= 2 && is_separator(p[0]) && is_separator(p[1]));
+}
+
+bool is_folder(const std::wstring& p) {
+    DWORD a = GetFileAttributesW(p.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Where the first folder that may be created starts: after "C:\" or after "\\server\share\".
+std::size_t root_length(const std::wstring& p) {
+    if (p.size() >= 3 && p[1] == L':' && is_separator(p[2])) return 3;
+    if (p.size() >= 2 && is_separator(p[0]) && is_separator(p[1])) {
+        std::size_t parts = 0, i = 2;
+        for (; i < p.size(); ++i)
+            if (is_separator(p[i]) && ++parts == 2) return i + 1;
+        return p.size();
+    }
+    return 0;
+}
+
+// Opens without access rights, following links, to learn what the name finally refers to.
+bool refers_to_regular_file(const std::wstring& p) {
+    HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                   !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(h);
+    return regular;
+}
+
+}  // namespace
+
+std::optional<std::string> env_var(const char* name) {
+    std::wstring wname = to_wide(name);
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+    if (n == 0) return std::nullopt;
+    std::wstring value(n, L'\0');
+    DWORD got = GetEnvironmentVariableW(wname.c_str(), value.data(), n);
+    if (got == 0 || got >= n) return std::nullopt;
+    value.resize(got);
+    return to_utf8(value);
+}
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
+    return folder + "\\" + name;
+}
+
+std::optional<std::string> program_folder() {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return std::nullopt;
+        if (n < buf.size()) {
+            buf.resize(n);
+            break;
+        }
+        if (buf.size() > 32768) return std::nullopt;
+        buf.resize(buf.size() * 2);
+    }
+    std::size_t slash = buf.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return std::nullopt;
+    return to_utf8(buf.substr(0, slash));
+}
+
+std::optional<std::string> user_data_folder() {
+    std::optional<std::string> local = env_var("LocalAppData");
+    if (!local) return std::nullopt;
+    return join_path(*local, "Quorvane");
+}
+
+std::optional<std::string> downloads_folder() {
+    wchar_t* known = nullptr;
+    HRESULT hr = SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &known);
+    std::wstring path = SUCCEEDED(hr) && known ? std::wstring(known) : std::wstring();
+    CoTaskMemFree(known);
+    if (is_absolute(path)) return to_utf8(path);
+    std::optional<std::string> profile = env_var("USERPROFILE");
+    if (!profile) return std::nullopt;
+    return join_path(*profile, "Downloads");
+}
+
+bool create_folders(const std::string& path) {
+    std::wstring p = to_wide(path);
+    if (p.empty()) return false;
+    for (std::size_t i = root_length(p); i <= p.size(); ++i) {
+        if (i < p.size() && !is_separator(p[i])) continue;
+        std::wstring prefix = p.substr(0, i);
+        if (prefix.empty() || is_separator(prefix.back()) || is_folder(prefix)) continue;
+        if (!CreateDirectoryW(prefix.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return is_folder(p);
+}
+
+bool is_regular_file(const std::string& path) { return refers_to_regular_file(to_wide(path)); }
+
+File& File::operator=(File&& o) noexcept {
+    if (this != &o) {
+        close();
+        handle_ = o.handle_;
+        o.handle_ = invalid;
+    }
+    return *this;
+}
+
+void File::close() {
+    if (handle_ != invalid) {
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+        handle_ = invalid;
+    }
+}
+
+CreateResult create_new_file(const std::string& path, File& out) {
+    HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? CreateResult::exists
+                                                                   : CreateResult::failed;
+    }
+    out = File(reinterpret_cast<std::intptr_t>(h));
+    return CreateResult::created;
+}
+
+bool create_or_truncate(const std::string& path, File& out) {
+    HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    out = File(reinterpret_cast<std::intptr_t>(h));
+    return true;
+}
+
+bool write_all(const File& f, const void* data, std::size_t len) {
+    const char* p = static_cast<const char*>(data);
+    while (len > 0) {
+        DWORD piece = len > (1u << 30) ? (1u << 30) : static_cast<DWORD>(len);
+        DWORD written = 0;
+        if (!WriteFile(handle_of(f), p, piece, &written, nullptr) || written == 0) return false;
+        p += written;
+        len -= written;
+    }
+    return true;
+}
+
+bool delete_file(const std::string& path) { return DeleteFileW(to_wide(path).c_str()) != 0; }
+
+std::optional<std::string> read_file(const std::string& path) {
+    HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    File f(reinterpret_cast<std::intptr_t>(h));
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) return std::nullopt;
+        if (got == 0) return out;
+        out.append(buf, got);
+    }
+}
+
+std::optional<std::vector<DirEntry>> list_folder(const std::string& path) {
+    std::wstring folder = to_wide(path);
+    std::wstring pattern = folder + (folder.empty() || is_separator(folder.back()) ? L"*" : L"\\*");
+    WIN32_FIND_DATAW fd{};
+    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+    struct Closer {
+        HANDLE h;
+        ~Closer() { FindClose(h); }
+    } closer{find};
+    std::vector<DirEntry> out;
+    do {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        DirEntry e;
+        e.name = to_utf8(name);
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            e.regular = refers_to_regular_file(folder + L"\\" + name);
+        else
+            e.regular = !(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+        e.size = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+        out.push_back(std::move(e));
+    } while (FindNextFileW(find, &fd));
+    return out;
+}
+
+}  // namespace brantelo::platform

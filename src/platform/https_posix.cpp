@@ -1,0 +1,159 @@
+// One blocking outgoing request with libcurl: the same request and the same failure texts as the
+// Windows build's WinHTTP client.
+#include <curl/curl.h>
+
+#include <cstring>
+#include <memory>
+
+#include "https.h"
+
+namespace brantelo::platform {
+
+namespace {
+
+constexpr std::size_t kLargestReply = 65'536;
+constexpr long kReadBuffer = 4'096;
+
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// What the transfer has got to, so that a failure can be named by the step it happened in.
+struct Transfer {
+    const std::string* body = nullptr;
+    std::size_t sent = 0;
+    bool head_complete = false;
+    long last_status = 0;
+    bool too_large = false;
+    std::string reply;
+};
+
+std::size_t read_body(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::size_t room = size * count;
+    std::size_t left = t->body->size() - t->sent;
+    std::size_t n = left < room ? left : room;
+    std::memcpy(buffer, t->body->data() + t->sent, n);
+    t->sent += n;
+    return n;
+}
+
+std::size_t read_head_line(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        // "HTTP/x.y SSS ...": an interim 1xx head is followed by another head.
+        std::size_t sp = line.find(' ');
+        long status = 0;
+        for (std::size_t i = sp == std::string_view::npos ? n : sp + 1; i < n && line[i] >= '0' && line[i] <= '9';
+             ++i)
+            status = status * 10 + (line[i] - '0');
+        t->last_status = status;
+    } else if ((line == "\r\n" || line == "\n") && (t->last_status < 100 || t->last_status >= 200)) {
+        t->head_complete = true;
+    }
+    return n;
+}
+
+std::size_t write_reply(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::size_t n = size * count;
+    if (t->reply.size() + n > kLargestReply) {
+        t->too_large = true;
+        return 0;  // ends the transfer with a write error
+    }
+    t->reply.append(data, n);
+    return n;
+}
+
+// libcurl keeps process-wide state that must be set up once before the first handle.
+bool curl_ready() {
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
+}
+
+}  // namespace
+
+HttpsResult send_request(const HttpsTarget& target, const std::string& method, const std::string& full_path,
+                         const std::optional<std::string>& body, int timeout_ms) {
+    HttpsResult result;
+    auto fail = [&](const char* text) {
+        result.ok = false;
+        result.failure = text;
+        return result;
+    };
+
+    if (!curl_ready()) return fail("WinHttpOpen");
+    Easy easy(curl_easy_init());
+    if (!easy) return fail("WinHttpOpen");
+    CURL* c = easy.get();
+
+    HeaderList headers;
+    for (const char* h : {"Content-Type: application/x-www-form-urlencoded", "Accept: text/plain",
+                          "Expect:"}) {  // "Expect:" only stops libcurl from adding its own
+        curl_slist* more = curl_slist_append(headers.get(), h);
+        if (!more) return fail("WinHttpOpenRequest");
+        headers.release();
+        headers.reset(more);
+    }
+
+    std::string url = std::string(target.secure ? "https://" : "http://") + target.host + ":" +
+                      std::to_string(target.port) + full_path;
+    Transfer t;
+    std::string no_body;
+    t.body = body ? &*body : &no_body;
+
+    bool set = curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_USERAGENT, "Quorvane") == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;  // called on many threads
+    set = set && curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout_ms)) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ms)) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReadBuffer) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, read_head_line) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_HEADERDATA, &t) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_reply) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_WRITEDATA, &t) == CURLE_OK;
+    if (body) {
+        set = set && curl_easy_setopt(c, CURLOPT_POST, 1L) == CURLE_OK;
+        set = set && curl_easy_setopt(c, CURLOPT_READFUNCTION, read_body) == CURLE_OK;
+        set = set && curl_easy_setopt(c, CURLOPT_READDATA, &t) == CURLE_OK;
+        set = set && curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())) ==
+                         CURLE_OK;
+    }
+    if (method != (body ? "POST" : "GET"))
+        set = set && curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
+    if (!set) return fail("WinHttpOpenRequest");
+
+    CURLcode done = curl_easy_perform(c);
+    if (done != CURLE_OK) {
+        if (t.too_large) return fail("ответ сервера слишком большой");
+        if (t.head_complete) return fail("ответ сервера получен не полностью");
+        curl_off_t pretransfer = 0;
+        bool connected = curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK &&
+                         pretransfer > 0;
+        // Once connected and with the whole request handed over, what failed is the wait for the reply
+        // (time-out, connection dropped, not an HTTP reply).
+        if (connected && t.sent == t.body->size() && done != CURLE_SEND_ERROR) return fail("сервер не ответил");
+        return fail("нет связи с сервером");
+    }
+
+    long status = 0;
+    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 100 || status > 599)
+        return fail("непонятный ответ сервера");
+    result.ok = true;
+    result.status = static_cast<int>(status);
+    result.body = std::move(t.reply);
+    return result;
+}
+
+}  // namespace brantelo::platform

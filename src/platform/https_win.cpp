@@ -1,0 +1,104 @@
+// One blocking outgoing request with WinHTTP.
+#include <windows.h>
+#include <winhttp.h>
+
+#include <string>
+
+#include "https.h"
+#include "wide_win.h"
+
+namespace brantelo::platform {
+
+namespace {
+
+constexpr std::size_t kLargestReply = 65'536;
+constexpr DWORD kReadBuffer = 4'096;
+constexpr wchar_t kHeaders[] = L"Content-Type: application/x-www-form-urlencoded\r\nAccept: text/plain\r\n";
+
+// A WinHTTP handle that closes itself.
+class Handle {
+public:
+    explicit Handle(HINTERNET h) : h_(h) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (h_) WinHttpCloseHandle(h_);
+    }
+    explicit operator bool() const { return h_ != nullptr; }
+    HINTERNET get() const { return h_; }
+
+private:
+    HINTERNET h_;
+};
+
+HINTERNET open_session() {
+    HINTERNET h = WinHttpOpen(L"Quorvane", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!h)
+        h = WinHttpOpen(L"Quorvane", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                        WINHTTP_NO_PROXY_BYPASS, 0);
+    return h;
+}
+
+}  // namespace
+
+HttpsResult send_request(const HttpsTarget& target, const std::string& method, const std::string& full_path,
+                         const std::optional<std::string>& body, int timeout_ms) {
+    HttpsResult result;
+    auto fail = [&](const char* text) {
+        result.ok = false;
+        result.failure = text;
+        return result;
+    };
+
+    Handle session(open_session());
+    if (!session) return fail("WinHttpOpen");
+    WinHttpSetTimeouts(session.get(), timeout_ms, timeout_ms, timeout_ms, timeout_ms);
+
+    std::wstring host = to_wide(target.host);
+    Handle connection(WinHttpConnect(session.get(), host.c_str(), target.port, 0));
+    if (!connection) return fail("WinHttpConnect");
+
+    std::wstring verb = to_wide(method);
+    std::wstring path = to_wide(full_path);
+    Handle request(WinHttpOpenRequest(connection.get(), verb.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                      WINHTTP_DEFAULT_ACCEPT_TYPES, target.secure ? WINHTTP_FLAG_SECURE : 0));
+    if (!request) return fail("WinHttpOpenRequest");
+
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+
+    LPVOID data = WINHTTP_NO_REQUEST_DATA;
+    DWORD length = 0;
+    if (body && !body->empty()) {
+        data = const_cast<char*>(body->data());
+        length = static_cast<DWORD>(body->size());
+    }
+    if (!WinHttpSendRequest(request.get(), kHeaders, static_cast<DWORD>(-1L), data, length, length, 0))
+        return fail("нет связи с сервером");
+    if (!WinHttpReceiveResponse(request.get(), nullptr)) return fail("сервер не ответил");
+
+    DWORD status = 0;
+    DWORD status_size = sizeof status;
+    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX) ||
+        status < 100 || status > 599)
+        return fail("непонятный ответ сервера");
+
+    std::string reply;
+    char buffer[kReadBuffer];
+    for (;;) {
+        DWORD got = 0;
+        if (!WinHttpReadData(request.get(), buffer, kReadBuffer, &got)) return fail("ответ сервера получен не полностью");
+        if (got == 0) break;
+        reply.append(buffer, got);
+        if (reply.size() > kLargestReply) return fail("ответ сервера слишком большой");
+    }
+
+    result.ok = true;
+    result.status = static_cast<int>(status);
+    result.body = std::move(reply);
+    return result;
+}
+
+}  // namespace brantelo::platform

@@ -1,0 +1,177 @@
+// The connection limit, and peers that go away in the middle of a request or a response.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHost, launch, request, connect, readAll, openEvents, composeRequest, checkFramed, sleep, slow } from './harness.mjs';
+
+const LIMIT = 48;
+const TOO_MANY = 'Слишком много соединений';
+
+const running = (host) => host.proc.exitCode === null && host.proc.signalCode === null;
+
+// Opens n event streams and waits for each head; returns the streams and their statuses.
+async function openStreams(host, session, n) {
+  const streams = [];
+  for (let i = 0; i < n; i++) streams.push(await openEvents(host, session));
+  const heads = await Promise.all(streams.map((s) => s.head));
+  return { streams, statuses: heads.map((h) => h.status) };
+}
+
+// Sends a request until it is served (not 503), for at most timeoutMs; returns the last response.
+async function untilServed(host, opts, timeoutMs = 15_000 * slow) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const res = await request(host, opts);
+    if (res.status !== 503 || Date.now() > until) return res;
+    await sleep(200);
+  }
+}
+
+test('48 event streams fit; the 49th connection gets 503, and service resumes once one ends', async (t) => {
+  const host = await startHost();
+  t.after(() => host.stop());
+  const session = await launch(host);
+  const { streams, statuses } = await openStreams(host, session, LIMIT);
+  t.after(() => streams.forEach((s) => s.close()));
+  assert.deepEqual(statuses, Array(LIMIT).fill(200));
+
+  for (const opts of [{ path: '/app.css', cookie: session.cookie }, { raw: '' }, { path: '/nothing' }]) {
+    const res = await request(host, opts);
+    checkFramed(assert, res, { status: 503, text: TOO_MANY });
+  }
+  streams[0].close();
+  const res = await untilServed(host, { path: '/app.css', cookie: session.cookie });
+  assert.equal(res.status, 200);
+  // Exactly one place became free.
+  const again = await openEvents(host, session);
+  t.after(() => again.close());
+  assert.equal((await again.head).status, 200);
+  assert.equal((await request(host, { path: '/app.css', cookie: session.cookie })).status, 503);
+  assert.ok(running(host));
+});
+
+test('48 half-sent heads hold all places; completing one frees its place', async (t) => {
+  const host = await startHost();
+  t.after(() => host.stop());
+  const session = await launch(host);
+  const start = `GET /app.css HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\n`;
+  const held = [];
+  for (let i = 0; i < LIMIT; i++) {
+    const socket = await connect(host);
+    const result = readAll(socket, 120_000 * slow);
+    result.catch(() => {});
+    socket.write(start);
+    held.push({ socket, result });
+  }
+  // Keep the heads alive (each receive has its own 10-second time-out).
+  const keep = setInterval(() => held.forEach((h) => h.socket.writable && h.socket.write('X-Keep: 1\r\n')), 3_000);
+  t.after(() => {
+    clearInterval(keep);
+    held.forEach((h) => h.socket.destroy());
+  });
+  await sleep(1_000 * slow);
+
+  const refused = await request(host, { path: '/app.css', cookie: session.cookie });
+  checkFramed(assert, refused, { status: 503, text: TOO_MANY });
+
+  held[0].socket.write(`Cookie: ${session.cookie}\r\n\r\n`);
+  const first = await held[0].result;
+  assert.equal(first.status, 200);
+  const res = await untilServed(host, { path: '/app.css', cookie: session.cookie });
+  assert.equal(res.status, 200);
+  assert.ok(running(host));
+});
+
+test('peers that close early never end the process and never keep a counted place', async (t) => {
+  const host = await startHost();
+  t.after(() => host.stop());
+  const session = await launch(host);
+  // One stream stays open throughout, so that closing the others never ends the run.
+  const keeper = await openEvents(host, session);
+  t.after(() => keeper.close());
+  assert.equal((await keeper.head).status, 200);
+
+  const big = composeRequest(host, { path: '/pdf.worker.min.mjs', cookie: session.cookie });
+  const ways = [
+    // Reads the first piece of a large response, then resets the connection.
+    async () => {
+      const s = await connect(host);
+      s.on('error', () => {});
+      await new Promise((r) => {
+        s.once('data', r);
+        s.once('close', r);
+        s.write(big);
+      });
+      s.resetAndDestroy();
+    },
+    // Reads the first piece, then closes in the normal way without reading the rest.
+    async () => {
+      const s = await connect(host);
+      s.on('error', () => {});
+      await new Promise((r) => {
+        s.once('data', r);
+        s.once('close', r);
+        s.write(big);
+      });
+      s.destroy();
+    },
+    // Sends the request and closes at once.
+    async () => {
+      const s = await connect(host);
+      s.on('error', () => {});
+      s.end(big);
+      s.destroy();
+    },
+    // Connects and goes away.
+    async () => {
+      const s = await connect(host);
+      s.on('error', () => {});
+      s.destroy();
+    },
+    // Half a head, then a reset.
+    async () => {
+      const s = await connect(host);
+      s.on('error', () => {});
+      s.write('GET /app.js HTTP/1.1\r\nHo');
+      await sleep(20);
+      s.resetAndDestroy();
+    },
+    // A body action refused while its body is still coming, then a reset.
+    async () => {
+      const s = await connect(host);
+      s.on('error', () => {});
+      s.write(composeRequest(host, { method: 'POST', path: '/save', cookie: session.cookie, headers: { 'Content-Length': '5000000' } }));
+      s.write(Buffer.alloc(100_000));
+      await sleep(20);
+      s.resetAndDestroy();
+    },
+    // An event stream that goes away after its head.
+    async () => {
+      const e = await openEvents(host, session);
+      await e.head;
+      e.socket.resetAndDestroy();
+    },
+  ];
+  for (let round = 0; round < 6; round++) {
+    const batch = [];
+    for (let i = 0; i < 40; i++) batch.push(ways[(round * 40 + i) % ways.length]().catch(() => {}));
+    await Promise.all(batch);
+  }
+  await sleep(3_000);
+  assert.ok(running(host), `the Host ended: ${JSON.stringify(host.proc.signalCode ?? host.proc.exitCode)}`);
+
+  // All places come back: the keeper and 47 more streams fit, and then the next connection is refused.
+  const until = Date.now() + 30_000 * slow;
+  let opened;
+  for (;;) {
+    opened = await openStreams(host, session, LIMIT - 1);
+    if (opened.statuses.every((s) => s === 200) || Date.now() > until) break;
+    opened.streams.forEach((s) => s.close());
+    // A closed stream is noticed at its next ping.
+    await sleep(3_000);
+  }
+  t.after(() => opened.streams.forEach((s) => s.close()));
+  assert.deepEqual(opened.statuses, Array(LIMIT - 1).fill(200));
+  const refused = await request(host, { path: '/app.css', cookie: session.cookie });
+  assert.equal(refused.status, 503);
+  assert.ok(running(host));
+});

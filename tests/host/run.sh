@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the black-box Host tests against one program:
+#   tests/host/run.sh build/linux/Brantelo
+#   tests/host/run.sh build/windows/Brantelo.exe      (through wine, in the prefix build/wineprefix)
+# Further arguments go to node's test runner.
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+program="${1:?usage: tests/host/run.sh PROGRAM [node --test arguments]}"
+shift
+case "$program" in /*) ;; *) program="$repo/$program" ;; esac
+[ -x "$program" ] || [ -f "$program" ] || { echo "no program at $program" >&2; exit 1; }
+
+# Every test file runs at once: the idle-exit file alone takes three minutes.
+files=$(ls "$repo"/tests/host/*.test.mjs | wc -l)
+concurrency=$(( files > 4 ? files : 4 ))
+
+if [[ "$program" == *.exe ]]; then
+  export WINEPREFIX="${WINEPREFIX:-$repo/build/wineprefix}"
+  export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+  export BRANTELO_HOST="wine $program"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    wineboot --init >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+  # One wineserver for the whole run; the harness adjusts the prefix's registry once per server.
+  wineserver -p || true
+  node -e "import('$repo/tests/host/harness.mjs').then((h) => h.prepareWine())"
+  export BRANTELO_WINE_READY="$WINEPREFIX"
+  status=0
+  node --test --test-concurrency="$concurrency" "$@" "$repo"/tests/host/ || status=$?
+  wineserver -k || true
+  exit $status
+else
+  export BRANTELO_HOST="$program"
+  exec node --test --test-concurrency="$concurrency" "$@" "$repo"/tests/host/
+fi

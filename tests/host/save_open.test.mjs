@@ -1,0 +1,359 @@
+// Saving workbooks to the Downloads folder and opening them, against the running Host.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import { join } from 'node:path';
+import { hostPath, isWine, launch, localPath, request, startHost } from './harness.mjs';
+
+const TOO_MANY = 'Слишком много файлов с таким именем';
+const NO_ACCESS = 'Нет доступа к папке «Загрузки»';
+const CANNOT_CREATE = 'Не удалось создать файл в папке «Загрузки»';
+const NOT_EXCEL = 'Это не файл Excel';
+const NOT_SAVED = 'Этот файл программа не сохраняла';
+const NOT_FOUND = 'Файл не найден: возможно, его переместили или удалили';
+const UNKNOWN_MODE = 'Неизвестный режим';
+const CANNOT_OPEN = 'Не удалось открыть';
+
+// Enough of a zip to pass the workbook check: the signature, "[Content_Types].xml" within the first
+// 256 bytes (at `markerAt`), "xl/workbook.xml" at the end, and a tag that tells bodies apart.
+export function workbook({ size = 400, tag = '', markerAt = 30 } = {}) {
+  const b = Buffer.alloc(size, 0x2e);
+  b.write('PK\x03\x04', 0, 'latin1');
+  b.write('[Content_Types].xml', markerAt, 'latin1');
+  b.write(tag, 40 + 19, 'utf8');
+  b.write('xl/workbook.xml', size - 15, 'latin1');
+  return b;
+}
+
+// A temporary folder of this test file, removed when it ends.
+function tempFolder() {
+  const dir = mkdtempSync(join(os.tmpdir(), 'brantelo-save-open-'));
+  process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+async function startWithSession(options) {
+  const host = await startHost(options);
+  const session = await launch(host);
+  return { host, session };
+}
+
+export function save({ host, session }, name, body, { retryBusy = false } = {}) {
+  const path = name === undefined ? '/save' : `/save?name=${typeof name === 'string' ? encodeURIComponent(name) : name.raw}`;
+  const once = () =>
+    request(host, {
+      method: 'POST',
+      path,
+      cookie: session.cookie,
+      origin: true,
+      fetchSite: 'same-origin',
+      headers: { 'Content-Type': 'application/octet-stream' },
+      body,
+    });
+  if (!retryBusy) return once();
+  // The server serves 48 connections at a time and refuses the rest with 503: such a save is sent again.
+  return (async () => {
+    for (let tries = 0; ; ++tries) {
+      const res = await once();
+      if (res.status !== 503 || tries > 100) return Object.assign(res, { tries });
+    }
+  })();
+}
+
+function open({ host, session }, mode, path) {
+  const q = [];
+  if (mode !== undefined) q.push(`mode=${encodeURIComponent(mode)}`);
+  if (path !== undefined) q.push(`path=${encodeURIComponent(path)}`);
+  return request(host, { method: 'POST', path: `/open?${q.join('&')}`, cookie: session.cookie, origin: true, fetchSite: 'same-origin' });
+}
+
+function savedPath(res) {
+  assert.equal(res.status, 200, res.text);
+  assert.match(res.headers.find(([n]) => n === 'content-type')[1], /^application\/json; charset=utf-8$/);
+  const reply = JSON.parse(res.text);
+  assert.deepEqual(Object.keys(reply), ['path']);
+  return reply.path;
+}
+
+const inDownloads = (ctx, file) => hostPath(join(ctx.host.dirs.downloads, file));
+
+test('a save answers the full path of a new file that holds exactly the body', async () => {
+  const ctx = await startWithSession();
+  const body = workbook({ size: 5000, tag: 'первый' });
+  const res = await save(ctx, 'Итоги п.10 — финал', body);
+  const path = savedPath(res);
+  assert.equal(path, inDownloads(ctx, 'Итоги п.10 — финал.xlsx'));
+  assert.equal(res.text, `{"path":${JSON.stringify(path)}}`);
+  assert.deepEqual(readFileSync(localPath(path)), body);
+
+  const again = savedPath(await save(ctx, 'Итоги п.10 — финал', workbook({ tag: 'второй' })));
+  assert.equal(again, inDownloads(ctx, 'Итоги п.10 — финал (1).xlsx'));
+  assert.deepEqual(readFileSync(localPath(path)), body, 'the first file is not touched');
+  assert.deepEqual(readFileSync(localPath(again)), workbook({ tag: 'второй' }));
+  await ctx.host.stop();
+});
+
+test('wished-for names become safe file names', async () => {
+  const ctx = await startWithSession();
+  const cases = [
+    [undefined, 'П10.xlsx'],
+    ['', 'П10 (1).xlsx'],
+    ['.xlsx', 'П10 (2).xlsx'],
+    [{ raw: '%zz' }, 'П10 (3).xlsx'], // a bad escape counts as no name
+    ['отчёт.XLSX', 'отчёт.xlsx'],
+    ['a/b:c*d', 'a_b_c_d.xlsx'],
+    ['  .. итог ..  ', 'итог.xlsx'],
+    ['con', '_con.xlsx'],
+    ['Com3', '_Com3.xlsx'],
+    ['lpt1.start', '_lpt1.start.xlsx'],
+    ['COM10', 'COM10.xlsx'],
+    ['CONSOLE', 'CONSOLE.xlsx'],
+    ['z\u200Bw\u202Ej\uFEFF', 'zwj.xlsx'],
+    ['q'.repeat(150), 'q'.repeat(120) + '.xlsx'],
+    ['r'.repeat(119) + '.tail', 'r'.repeat(119) + '.xlsx'],
+  ];
+  for (const [name, file] of cases) {
+    const path = savedPath(await save(ctx, name, workbook({ tag: String(file) })));
+    assert.equal(path, inDownloads(ctx, file), `name ${JSON.stringify(name)}`);
+  }
+  assert.equal(readdirSync(ctx.host.dirs.downloads).length, cases.length);
+  await ctx.host.stop();
+});
+
+test('bodies that are not workbooks are refused and write nothing', async () => {
+  const ctx = await startWithSession();
+  const noWorkbookPart = workbook();
+  noWorkbookPart.write('xl/workbook.xmL', 400 - 15, 'latin1');
+  const noSignature = workbook();
+  noSignature[3] = 0x05;
+  const cases = [
+    ['200 bytes', workbook({ size: 200 })],
+    ['marker at 238', workbook({ markerAt: 238 })],
+    ['no xl/workbook.xml', noWorkbookPart],
+    ['no zip signature', noSignature],
+  ];
+  for (const [what, body] of cases) {
+    const res = await save(ctx, 'x', body);
+    assert.equal(res.status, 415, what);
+    assert.equal(res.text, NOT_EXCEL, what);
+  }
+  assert.deepEqual(readdirSync(ctx.host.dirs.downloads), []);
+  // The boundaries themselves pass.
+  assert.equal((await save(ctx, 'x', workbook({ size: 201 }))).status, 200);
+  assert.equal((await save(ctx, 'y', workbook({ markerAt: 237 }))).status, 200);
+  await ctx.host.stop();
+});
+
+test('50 saves of one name at the same moment give 50 distinct complete files', async () => {
+  const ctx = await startWithSession();
+  const bodies = Array.from({ length: 50 }, (_, i) => workbook({ size: 20_000 + i, tag: `save ${i}` }));
+  const replies = await Promise.all(bodies.map((b) => save(ctx, 'Одно имя', b, { retryBusy: true })));
+  const paths = replies.map(savedPath);
+  assert.equal(new Set(paths).size, 50);
+  const expected = ['Одно имя.xlsx', ...Array.from({ length: 49 }, (_, i) => `Одно имя (${i + 1}).xlsx`)];
+  assert.deepEqual(readdirSync(ctx.host.dirs.downloads).sort(), expected.sort());
+  paths.forEach((p, i) => assert.deepEqual(readFileSync(localPath(p)), bodies[i], p));
+  await ctx.host.stop();
+});
+
+test('when all 1,000 names are taken the save is refused and writes nothing', async () => {
+  const ctx = await startWithSession();
+  const dl = ctx.host.dirs.downloads;
+  writeFileSync(join(dl, 'полно.xlsx'), '');
+  for (let n = 1; n <= 998; ++n) writeFileSync(join(dl, `полно (${n}).xlsx`), '');
+
+  const last = savedPath(await save(ctx, 'полно', workbook({ tag: 'last free' })));
+  assert.equal(last, inDownloads(ctx, 'полно (999).xlsx'));
+
+  const res = await save(ctx, 'полно', workbook({ tag: 'one too many' }));
+  assert.equal(res.status, 500);
+  assert.equal(res.text, TOO_MANY);
+  const names = readdirSync(dl);
+  assert.equal(names.length, 1000);
+  for (const n of names) {
+    const size = readFileSync(join(dl, n)).length;
+    assert.equal(size, n === 'полно (999).xlsx' ? 400 : 0, n);
+  }
+  await ctx.host.stop();
+});
+
+// Running as root, permissions stop nothing, so each case uses a failure that holds for every user.
+test('a Downloads folder that cannot be made gives 500 and leaves nothing behind', async () => {
+  const blocker = join(tempFolder(), 'not-a-folder');
+  writeFileSync(blocker, 'a regular file where a folder should be');
+  for (const downloads of [blocker, join(blocker, 'Downloads')]) {
+    const env = isWine ? { QVR_TEST_DOWNLOADS: hostPath(downloads) } : { XDG_DOWNLOAD_DIR: downloads };
+    const ctx = await startWithSession({ env });
+    const res = await save(ctx, 'x', workbook());
+    assert.equal(res.status, 500, downloads);
+    assert.equal(res.text, NO_ACCESS, downloads);
+    assert.equal(readFileSync(blocker, 'utf8'), 'a regular file where a folder should be');
+    // The save left no entry either: nothing can be opened.
+    const opened = await open(ctx, 'file', hostPath(join(downloads, 'x.xlsx')));
+    assert.equal(opened.status, 403);
+    await ctx.host.stop();
+  }
+});
+
+test('a folder where no file can be created gives 500 and leaves nothing behind', async () => {
+  // /sys refuses new files to every user, root included.
+  const env = isWine ? { QVR_TEST_DOWNLOADS: 'Z:\\sys' } : { XDG_DOWNLOAD_DIR: '/sys' };
+  const ctx = await startWithSession({ env });
+  const res = await save(ctx, 'x', workbook());
+  assert.equal(res.status, 500);
+  assert.equal(res.text, CANNOT_CREATE);
+  assert.equal(existsSync('/sys/x.xlsx'), false);
+  await ctx.host.stop();
+});
+
+test('open refuses paths this run did not save, deleted files and unknown modes, in that order', async () => {
+  const earlier = await startWithSession();
+  const fromEarlierRun = savedPath(await save(earlier, 'раньше', workbook()));
+  await earlier.host.stop();
+
+  const ctx = await startWithSession();
+  const kept = savedPath(await save(ctx, 'остаётся', workbook()));
+  const deleted = savedPath(await save(ctx, 'удалён', workbook()));
+  const replaced = savedPath(await save(ctx, 'заменён папкой', workbook()));
+  rmSync(localPath(deleted));
+  rmSync(localPath(replaced));
+  mkdirSync(localPath(replaced));
+  const typed = join(ctx.host.dirs.downloads, 'набран вручную.xlsx');
+  writeFileSync(typed, workbook());
+
+  const cases = [
+    ['file', fromEarlierRun, 403, NOT_SAVED],
+    ['file', hostPath(typed), 403, NOT_SAVED],
+    ['file', kept.toUpperCase(), 403, NOT_SAVED],
+    ['file', kept + ' ', 403, NOT_SAVED],
+    ['file', undefined, 403, NOT_SAVED],
+    ['Folder', hostPath(typed), 403, NOT_SAVED],
+    ['file', deleted, 404, NOT_FOUND],
+    ['folder', replaced, 404, NOT_FOUND],
+    ['Folder', deleted, 404, NOT_FOUND],
+    ['Folder', kept, 400, UNKNOWN_MODE],
+    ['FILE', kept, 400, UNKNOWN_MODE],
+    ['', kept, 400, UNKNOWN_MODE],
+    [undefined, kept, 400, UNKNOWN_MODE],
+  ];
+  for (const [mode, path, status, text] of cases) {
+    const res = await open(ctx, mode, path);
+    assert.equal(res.status, status, `${mode} ${path}`);
+    assert.equal(res.text, text, `${mode} ${path}`);
+  }
+  await ctx.host.stop();
+});
+
+// ---- the desktop's opener (Linux): recording stand-ins on PATH
+
+// Stand-ins for the desktop programs: each call leaves its argument vector, NUL-separated, in calls/.
+function makeStandIns(dir, exitCodes = {}) {
+  const bin = join(dir, 'stand-in-bin');
+  mkdirSync(join(dir, 'calls'), { recursive: true });
+  mkdirSync(bin, { recursive: true });
+  for (const name of ['xdg-open', 'gdbus', 'dbus-send']) {
+    const script = `#!/bin/sh\nprintf '%s\\0' "${name}" "$@" > "${join(dir, 'calls')}/$(date +%s%N).$$"\nexit ${exitCodes[name] ?? 0}\n`;
+    writeFileSync(join(bin, name), script);
+    chmodSync(join(bin, name), 0o755);
+  }
+  return {
+    env: { PATH: `${bin}:${process.env.PATH}` },
+    calls() {
+      const folder = join(dir, 'calls');
+      return readdirSync(folder)
+        .sort()
+        .map((f) => readFileSync(join(folder, f), 'utf8').split('\0').slice(0, -1));
+    },
+  };
+}
+
+async function startWithStandIns(exitCodes, downloadsName) {
+  const dir = tempFolder();
+  const standIns = makeStandIns(dir, exitCodes);
+  const downloads = join(dir, downloadsName);
+  const ctx = await startWithSession({ env: { ...standIns.env, XDG_DOWNLOAD_DIR: downloads } });
+  return { ...ctx, standIns, downloads, dir };
+}
+
+function assertNothingRan(ctx) {
+  for (const folder of [ctx.dir, ctx.downloads, ctx.host.dirs.root]) assert.equal(existsSync(join(folder, 'pwned')), false, 'no command ran');
+}
+
+// Quotes, ";", "$(…)", back-quotes, "&" and spaces, in the folder and in the name alike.
+const HOSTILE_FOLDER = `dl "q" ; $(touch pwned) \`touch pwned\` 'x'`;
+const HOSTILE_NAME = `it's ; $(touch pwned) \`touch pwned\` & echo $HOME`;
+const fileUri = (p) => 'file://' + p.split('/').map((s) => encodeURIComponent(s).replace(/[!'()*]/g, (c) => '%' + c.charCodeAt(0).toString(16).toUpperCase())).join('/');
+
+test('opening a saved file hands its path, as one argument, to xdg-open', { skip: isWine && 'the desktop opener of Linux' }, async () => {
+  const ctx = await startWithStandIns({}, HOSTILE_FOLDER);
+  const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
+  assert.equal(path, join(ctx.downloads, HOSTILE_NAME + '.xlsx'));
+
+  const res = await open(ctx, 'file', path);
+  assert.equal(res.status, 200);
+  assert.equal(res.text, 'ok');
+  assert.deepEqual(ctx.standIns.calls(), [['xdg-open', path]]);
+  assertNothingRan(ctx);
+  await ctx.host.stop();
+});
+
+test('an opener that fails gives 500', { skip: isWine && 'the desktop opener of Linux' }, async () => {
+  const ctx = await startWithStandIns({ 'xdg-open': 3 }, 'Downloads');
+  const path = savedPath(await save(ctx, 'x', workbook()));
+  const res = await open(ctx, 'file', path);
+  assert.equal(res.status, 500);
+  assert.equal(res.text, CANNOT_OPEN);
+  assert.deepEqual(ctx.standIns.calls(), [['xdg-open', path]]);
+  await ctx.host.stop();
+});
+
+test('showing a saved file asks the file manager over D-Bus to select it', { skip: isWine && 'the desktop of Linux' }, async () => {
+  const ctx = await startWithStandIns({}, HOSTILE_FOLDER);
+  const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
+  const res = await open(ctx, 'folder', path);
+  assert.equal(res.status, 200);
+  assert.equal(res.text, 'ok');
+  const uri = fileUri(path);
+  assert.deepEqual(ctx.standIns.calls(), [
+    ['gdbus', 'call', '--session', '--timeout', '5', '--dest', 'org.freedesktop.FileManager1', '--object-path', '/org/freedesktop/FileManager1',
+      '--method', 'org.freedesktop.FileManager1.ShowItems', `['${uri}']`, "''"],
+  ]);
+  assert.equal(decodeURIComponent(new URL(uri).pathname), path);
+  assertNothingRan(ctx);
+  await ctx.host.stop();
+});
+
+test('without a file manager on D-Bus the folder goes to xdg-open', { skip: isWine && 'the desktop of Linux' }, async () => {
+  const ctx = await startWithStandIns({ gdbus: 1, 'dbus-send': 1 }, HOSTILE_FOLDER);
+  const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
+  const res = await open(ctx, 'folder', path);
+  assert.equal(res.status, 200);
+  const calls = ctx.standIns.calls();
+  assert.deepEqual(calls.map((c) => c[0]), ['gdbus', 'dbus-send', 'xdg-open']);
+  assert.deepEqual(calls[1].slice(1), ['--session', '--print-reply', '--reply-timeout=5000', '--dest=org.freedesktop.FileManager1',
+    '/org/freedesktop/FileManager1', 'org.freedesktop.FileManager1.ShowItems', `array:string:${fileUri(path)}`, 'string:']);
+  assert.deepEqual(calls[2], ['xdg-open', ctx.downloads]);
+  assertNothingRan(ctx);
+
+  // When xdg-open fails too, the folder cannot be shown.
+  await ctx.host.stop();
+  const none = await startWithStandIns({ gdbus: 1, 'dbus-send': 1, 'xdg-open': 1 }, 'Downloads');
+  const p2 = savedPath(await save(none, 'x', workbook()));
+  const res2 = await open(none, 'folder', p2);
+  assert.equal(res2.status, 500);
+  assert.equal(res2.text, CANNOT_OPEN);
+  await none.host.stop();
+});
+
+test('the Windows shell opens a saved file and Explorer shows it', { skip: !isWine && 'the Windows program' }, async () => {
+  const ctx = await startWithSession();
+  const path = savedPath(await save(ctx, `it's ; $(touch pwned) & x`, workbook()));
+  const shown = await open(ctx, 'folder', path);
+  assert.equal(shown.status, 200);
+  assert.equal(shown.text, 'ok');
+  const opened = await open(ctx, 'file', path);
+  assert.ok(opened.status === 200 || (opened.status === 500 && opened.text === CANNOT_OPEN), `${opened.status} ${opened.text}`);
+  assert.equal(existsSync(join(ctx.host.dirs.root, 'pwned')), false);
+  await ctx.host.stop();
+});

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main/guard.h"
+#include "main/routes.h"
+
+using namespace brantelo;
+
+namespace {
+
+const std::string kKey(64, 'a');
+const std::string kToken(64, 'b');
+
+void fill(HostState& st) {
+    st.port = 5000;
+    st.host_value = "127.0.0.1:5000";
+    st.origin_value = "http://127.0.0.1:5000";
+    st.launch_key = kKey;
+    st.cookie_name = "qvrs_5000";
+    st.session_token = kToken;
+}
+
+Request request(std::string method, std::string path, std::string query, std::vector<Header> headers) {
+    Request r;
+    r.method = std::move(method);
+    r.path = std::move(path);
+    r.query = std::move(query);
+    r.headers = std::move(headers);
+    return r;
+}
+
+const Header kHost{"host", "127.0.0.1:5000"};
+const Header kCookie{"cookie", "qvrs_5000=" + kToken};
+
+}  // namespace
+
+TEST(Guard, ComparesSecretsWhole) {
+    EXPECT_TRUE(equal_secret(kKey, kKey));
+    EXPECT_FALSE(equal_secret(kKey, kKey + "a"));
+    EXPECT_FALSE(equal_secret(kKey, std::string(63, 'a') + "b"));
+    EXPECT_FALSE(equal_secret("", "a"));
+    EXPECT_TRUE(equal_secret("", ""));
+}
+
+TEST(Guard, FindsTheSessionCookie) {
+    auto with = [](std::vector<std::string> values) -> std::optional<std::string> {
+        Request r;
+        for (auto& v : values) r.headers.push_back({"cookie", v});
+        std::optional<std::string_view> found = find_cookie(r, "qvrs_5000");
+        if (!found) return std::nullopt;
+        return std::string(*found);
+    };
+    EXPECT_EQ(with({"a=1; qvrs_5000=tok ; b=2"}), "tok");
+    EXPECT_EQ(with({"a=1", "qvrs_5000=x=y"}), "x=y");  // split at the first "="
+    EXPECT_EQ(with({"qvrs_5000=first; qvrs_5000=second"}), "first");
+    EXPECT_EQ(with({"qvrs_5000"}), std::nullopt);       // no "=": skipped
+    EXPECT_EQ(with({"qvrs_5000 =tok"}), std::nullopt);  // a space before "=" is part of the name
+    EXPECT_EQ(with({"qvrs_50001=tok; qvrs_4999=tok"}), std::nullopt);
+    EXPECT_EQ(with({"\xC2\xA0qvrs_5000=tok"}), "tok");  // Unicode space trimmed
+    EXPECT_EQ(with({}), std::nullopt);
+}
+
+TEST(Guard, JudgesRequestsInOrder) {
+    struct Case {
+        const char* label;
+        Request r;
+        GuardVerdict want;
+    };
+    const std::vector<Case> cases = {
+        {"session", request("GET", "/app.js", "", {kHost, kCookie}), GuardVerdict::pass},
+        {"fetch site none", request("GET", "/", "", {kHost, kCookie, {"sec-fetch-site", "none"}}),
+         GuardVerdict::pass},
+        {"no host", request("GET", "/", "", {kCookie}), GuardVerdict::refused},
+        {"localhost", request("GET", "/", "k=" + kKey, {{"host", "localhost:5000"}}), GuardVerdict::refused},
+        {"two hosts", request("GET", "/", "", {kHost, kHost, kCookie}), GuardVerdict::refused},
+        {"cross-site", request("GET", "/", "", {kHost, kCookie, {"sec-fetch-site", "cross-site"}}),
+         GuardVerdict::refused},
+        {"same-site", request("GET", "/", "", {kHost, kCookie, {"sec-fetch-site", "same-site"}}),
+         GuardVerdict::refused},
+        {"case of fetch site", request("GET", "/", "", {kHost, kCookie, {"sec-fetch-site", "None"}}),
+         GuardVerdict::refused},
+        {"two fetch sites",
+         request("GET", "/", "", {kHost, kCookie, {"sec-fetch-site", "none"}, {"sec-fetch-site", "none"}}),
+         GuardVerdict::bad_request},
+        {"no cookie", request("GET", "/app.js", "", {kHost}), GuardVerdict::no_session},
+        {"token changed",
+         request("GET", "/", "", {kHost, {"cookie", "qvrs_5000=" + std::string(63, 'b') + "c"}}),
+         GuardVerdict::no_session},
+        {"token longer", request("GET", "/", "", {kHost, {"cookie", "qvrs_5000=" + kToken + "b"}}),
+         GuardVerdict::no_session},
+        {"wrong key", request("GET", "/", "k=" + std::string(64, 'c'), {kHost, kCookie}),
+         GuardVerdict::stale_launch},
+        {"bad escape means no key", request("GET", "/", "k=%zz", {kHost, kCookie}), GuardVerdict::pass},
+        {"key on another path", request("GET", "/app.js", "k=" + kKey, {kHost}), GuardVerdict::no_session},
+        {"key with POST", request("POST", "/", "k=" + kKey, {kHost}), GuardVerdict::no_session},
+    };
+    HostState st;
+    fill(st);
+    for (const Case& c : cases) EXPECT_EQ(judge_request(st, c.r), c.want) << c.label;
+    EXPECT_FALSE(st.launch_key_used.load());
+}
+
+TEST(Guard, AcceptsTheLaunchKeyOnce) {
+    HostState st;
+    fill(st);
+    Request launch = request("GET", "/", "k=" + kKey, {kHost});
+    EXPECT_EQ(judge_request(st, launch), GuardVerdict::launch_accepted);
+    EXPECT_TRUE(st.launch_key_used.load());
+    EXPECT_EQ(judge_request(st, launch), GuardVerdict::stale_launch);
+    launch.headers.push_back(kCookie);  // the cookie is not looked at for a launch request
+    EXPECT_EQ(judge_request(st, launch), GuardVerdict::stale_launch);
+}
+
+TEST(Guard, WrongKeyKeepsTheKeyFresh) {
+    HostState st;
+    fill(st);
+    EXPECT_EQ(judge_request(st, request("GET", "/", "k=" + kKey + "0", {kHost})), GuardVerdict::stale_launch);
+    EXPECT_EQ(judge_request(st, request("GET", "/", "k=" + kKey, {{"host", "localhost:5000"}})),
+              GuardVerdict::refused);
+    EXPECT_EQ(judge_request(st, request("GET", "/", "x=1&k=%61" + std::string(63, 'a'), {kHost})),
+              GuardVerdict::launch_accepted);
+}
+
+TEST(Guard, ChecksActions) {
+    struct Case {
+        const char* label;
+        std::vector<Header> headers;
+        bool want;
+    };
+    const Header origin{"origin", "http://127.0.0.1:5000"};
+    const std::vector<Case> cases = {
+        {"origin, no fetch site", {origin}, true},
+        {"origin, same-origin", {origin, {"sec-fetch-site", "same-origin"}}, true},
+        {"origin, none", {origin, {"sec-fetch-site", "none"}}, false},
+        {"no origin", {{"sec-fetch-site", "same-origin"}}, false},
+        {"two origins", {origin, origin}, false},
+        {"other port", {{"origin", "http://127.0.0.1:5001"}}, false},
+        {"trailing slash", {{"origin", "http://127.0.0.1:5000/"}}, false},
+        {"null origin", {{"origin", "null"}}, false},
+    };
+    HostState st;
+    fill(st);
+    for (const Case& c : cases)
+        EXPECT_EQ(action_allowed(st, request("POST", "/save", "", c.headers)), c.want) << c.label;
+}
+
+TEST(Routes, ChoosesHandlers) {
+    AssetTable table = {{"/", "", nullptr, "text/html; charset=utf-8"},
+                        {"/app.js", "", nullptr, "text/javascript; charset=utf-8"},
+                        {"/prefs.js", "", nullptr, "text/javascript; charset=utf-8"}};
+    struct Case {
+        const char* method;
+        const char* path;
+        RouteKind want;
+    };
+    const Case cases[] = {
+        {"GET", "/", RouteKind::asset},
+        {"GET", "/app.js", RouteKind::asset},
+        {"GET", "/prefs.js", RouteKind::asset},  // the asset table comes first
+        {"GET", "/APP.JS", RouteKind::not_found},
+        {"GET", "/index.html", RouteKind::not_found},
+        {"GET", "/events", RouteKind::events},
+        {"GET", "/version", RouteKind::version},
+        {"GET", "/support", RouteKind::support_get},
+        {"GET", "/save", RouteKind::allow_post},
+        {"GET", "/prefs", RouteKind::allow_post},
+        {"POST", "/save", RouteKind::save},
+        {"POST", "/open", RouteKind::open},
+        {"POST", "/update", RouteKind::update},
+        {"POST", "/prefs", RouteKind::prefs},
+        {"POST", "/support", RouteKind::support_post},
+        {"POST", "/version", RouteKind::allow_get},
+        {"POST", "/app.js", RouteKind::allow_get},
+        {"POST", "/nothing", RouteKind::not_found},
+        {"PUT", "/support", RouteKind::allow_post},
+        {"HEAD", "/", RouteKind::allow_get},
+        {"OPTIONS", "/events", RouteKind::allow_get},
+        {"DELETE", "/x", RouteKind::not_found},
+        {"GET", "/save/", RouteKind::not_found},
+    };
+    for (const Case& c : cases) {
+        const Asset* a = nullptr;
+        EXPECT_EQ(decide_route(table, c.method, c.path, &a), c.want) << c.method << " " << c.path;
+        EXPECT_EQ(a != nullptr, find_asset(table, c.path) != nullptr);
+    }
+    AssetTable without_prefs(table.begin(), table.begin() + 2);
+    EXPECT_EQ(decide_route(without_prefs, "GET", "/prefs.js", nullptr), RouteKind::prefs_js);
+}
