@@ -1,5 +1,13 @@
 // Result rows of one protocol: the rank vocabulary, the line grammar and the reading pass.
 
+function deepFreeze(value) {
+  if (value !== null && typeof value === 'object') {
+    for (const inner of Object.values(value)) deepFreeze(inner);
+    Object.freeze(value);
+  }
+  return value;
+}
+
 const RANKS = ['III', 'II', 'I', 'КМС', 'МС', 'МСМК'];
 const YOUTH_RANKS = ['III юн.', 'II юн.', 'I юн.'];
 const LVL = { 'III юн.': 0, 'II юн.': 1, 'I юн.': 2, III: 3, II: 4, I: 5, 'КМС': 6, 'МС': 7, 'МСМК': 8 };
@@ -18,6 +26,7 @@ const RANK_NAME = {
 };
 const REC_DEFAULT = ['РР', 'РРЮ', 'РЕ', 'РЕЮ', 'РМ', 'РМЮ', 'WR', 'ER', 'NR'];
 const RANK_WORDS = ['МСМК', 'МС', 'КМС', 'ЗМС', 'I', 'II', 'III'];
+deepFreeze([RANKS, YOUTH_RANKS, LVL, RANK_ORDER_DESC, YOUTH_ORDER_DESC, RANK_NAME, REC_DEFAULT, RANK_WORDS]);
 
 function rankOrder(youth) {
   return youth ? RANK_ORDER_DESC.concat(YOUTH_ORDER_DESC) : RANK_ORDER_DESC.slice();
@@ -61,7 +70,6 @@ function trimWs(text) {
 }
 
 const WS_RUN = rx('\\s+', 'g');
-const WS_RUN2 = rx('\\s{2,}');
 const WS_RUN2_G = rx('\\s{2,}', 'g');
 
 const YOUTH =
@@ -80,6 +88,9 @@ const SKIP_RE = rx(
 );
 const PHASE_RE = rx('Результаты\\s*(Предварительн\\w*(?:\\s*\\([^)]*\\))?|Финал\\w*(?:\\s+[A-ZА-Я])?|Полуфинал\\w*)');
 
+// The club may be empty: a line without a club keeps its whole time ("2010  1:02.34" would otherwise
+// read as club "1:" and time "02.34"); a line with a club reads the same either way.
+//
 // (?=(?<n>X))\k<n> takes X whole and never gives part of it back (an atomic group). The row grammar is
 // written with such groups where a run of white space could be split between neighbouring
 // quantifiers in many ways; every change below keeps the first match, and so every group, as it is,
@@ -87,20 +98,18 @@ const PHASE_RE = rx('Результаты\\s*(Предварительн\\w*(?:\
 // - leading spaces: the place and the name never begin with a space, so only "all spaces" can lead on;
 // - the name (and likewise the club) never ends in a space in the first match, since one character
 //   shorter would have matched before it;
-// - before the rank held all spaces are taken (no rank begins with a space);
-// - before the club, starting it after all spaces or after all but one are the only starts that can
-//   differ: a club that starts further left only adds spaces that the \s* before the time also takes;
+// - before the rank held, and before the club, all spaces are taken: no rank begins with a space, and
+//   a club that starts further left only adds spaces that the \s* before the time takes as well;
 // - the minutes of a time never begin inside a run of digits when the club has two characters or
 //   more, because one digit further left the same time would have matched first.
 const atomic = (name, body) => '(?=(?<' + name + '>' + body + '))\\k<' + name + '>';
-const BEFORE_CLUB = (n) => '(?:' + atomic('a' + n, '\\s+') + '|(?=(?<b' + n + '>\\s+)\\s)\\k<b' + n + '>)';
 const ROW_TAIL = (n) =>
   '(?:\\s+(?<got' + n + '>' + YOUTH + '|' + GOT_WORDS + '))?(?:\\s+(?<points' + n + '>\\d+))?(?:\\s+[QqRr*?]+)?\\s*$';
 const ROW_RE = rx(
   '^' + atomic('s0', '\\s*') + '(?<place>\\d+\\.)?' + atomic('s1', '\\s*') + '(?<name>\\S(?:[^\\d]*?[^\\d\\s])??)\\s*' +
     '(?<dob>\\d\\d\\.\\d\\d\\.\\d{4}|(?:19|20)\\d\\d)' +
-    '(?:' + atomic('s2', '\\s*') + '(?<held>' + YOUTH + '|' + HELD_WORDS + '|юн)' + BEFORE_CLUB(1) + '|' + BEFORE_CLUB(2) + ')' +
-    '(?:(?<club1>.)\\s*(?<time1>' + TIME + ')' + ROW_TAIL(1) +
+    '(?:' + atomic('s2', '\\s*') + '(?<held>' + YOUTH + '|' + HELD_WORDS + '|юн)|)' + atomic('s3', '\\s+') +
+    '(?:(?<club1>.??)\\s*(?<time1>' + TIME + ')' + ROW_TAIL(1) +
     '|(?<club2>.(?:.*?\\S))\\s*(?<time2>(?:(?<!\\d)\\d+:)?\\d{1,2}\\.\\d\\d)' + ROW_TAIL(2) + ')',
 );
 
@@ -263,17 +272,17 @@ function statusEntry(state, code, restText) {
   let name = '';
   let dob = '';
   let curRaw = '';
-  let place;
+  let where;
   const m = state.relay ? null : DSQ_IND_RE.exec(rest);
   if (m) {
     name = normName(m[1]);
     dob = m[2];
     curRaw = m[3] || '';
-    place = splitClubCity(m[4].replace(DSQ_TAIL_RE, ''));
+    where = splitClubCity(m[4].replace(DSQ_TAIL_RE, ''));
   } else {
     const pieces = rest.split(WS_RUN2_G);
     name = trimWs(pieces[0]);
-    place = splitClubCity(pieces.slice(1).join('  '));
+    where = splitClubCity(pieces.slice(1).join('  '));
   }
   return {
     evNo: state.evNo,
@@ -284,15 +293,15 @@ function statusEntry(state, code, restText) {
     name,
     dob,
     curRaw,
-    club: place.club,
-    city: place.city,
+    club: where.club,
+    city: where.city,
     raw: rest,
     phase: state.phase,
   };
 }
 
 function resultRow(state, g) {
-  const place = splitClubCity(g[5].replace(REACTION_RE, ''));
+  const where = splitClubCity(g[5].replace(REACTION_RE, ''));
   return {
     evNo: state.evNo,
     event: state.event,
@@ -304,8 +313,8 @@ function resultRow(state, g) {
     curRaw: g[4] || '',
     cur: normRank(g[4]),
     curY: normYouth(g[4]),
-    club: place.club,
-    city: place.city,
+    club: where.club,
+    city: where.city,
     time: g[6],
     got: normRank(g[7]),
     gotY: normYouth(g[7]),
@@ -354,7 +363,7 @@ function parseLines(lines) {
     if (heading) {
       const n = Number(heading[1]);
       if (n !== state.evNo || state.event === '') {
-        const text = trimWs(heading[2].replace(WS_RUN2_G, ' | '));
+        const text = trimWs(heading[2]).replace(WS_RUN2_G, ' | ');
         state.evNo = n;
         state.event = text.split(' | ')[0].replace(EVENT_STAGE_RE, '').replace(TRAILING_COMMAS_RE, '');
       }

@@ -6,7 +6,7 @@ import { loadDomain } from './load.mjs';
 import { DAY, MORNING, PLAIN, HEADLESS } from '../fixtures/results_protocols.mjs';
 import { libreOffice, python, tempDir, writeBytes, cacheMismatches, colName } from './xlsx_check.mjs';
 
-const { buildWorkbook, makeSheets, XL } = loadDomain();
+const { buildWorkbook, makeSheets, XL, Core } = loadDomain();
 
 const CASES = [
   { id: 'off', input: [DAY, MORNING], opts: {} },
@@ -45,7 +45,19 @@ const petrov = rowOf('ПЕТРОВ Петр', 'предварительный');
 const kuznetsov = rowOf('КУЗНЕЦОВ Илья', 'предварительный');
 const EDITS = [['Все результаты', `N${petrov}`, 'Нет'], ['Все результаты', `J${kuznetsov}`, 'МС']];
 
-const [edited, ...recalculated] = libreOffice([{ file: off.file, set: EDITS }, ...built.map((b) => ({ file: b.file }))]);
+// The disqualification line's wording for other counts: rows of "Дисквалификации" marked individual or
+// not counted (its two entries are in rows 2 and 3).
+const DSQ_COUNTS = [1, 11, 14, 21, 22, 101];
+const dsqEdits = (n) => n === 1 ? [['Дисквалификации', 'C3', '—']]
+  : Array.from({ length: n }, (_, i) => ['Дисквалификации', `C${i + 2}`, 'Личный']);
+
+const [edited, ...rest] = libreOffice([
+  { file: off.file, set: EDITS },
+  ...DSQ_COUNTS.map((n) => ({ file: off.file, set: dsqEdits(n) })),
+  ...built.map((b) => ({ file: b.file })),
+]);
+const dsqRuns = rest.slice(0, DSQ_COUNTS.length);
+const recalculated = rest.slice(DSQ_COUNTS.length);
 
 test('the package holds exactly the sheets makeSheets describes', () => {
   for (const b of built) assert.deepEqual(Buffer.from(XL.build(b.sheets)), Buffer.from(b.res.bytes), b.id);
@@ -83,6 +95,16 @@ test('edits of "Все результаты" move the totals of "П.10 Итог"
   assert.equal(clubs(after, 'Q9'), p10(after, 'A14'));
   // "Выполнившие" holds values, not formulas: unchanged
   assert.deepEqual(after['Выполнившие'], before['Выполнившие']);
+});
+
+test('the disqualification line formula words every count as dsqLine does', () => {
+  DSQ_COUNTS.forEach((n, i) => {
+    const entries = Array.from({ length: n }, () => ({ relay: false, code: 'DSQ' }));
+    const p10 = dsqRuns[i].sheets['П.10 Итог'];
+    assert.deepEqual([p10.B18, p10.C18, p10.D18], [n, 0, n]);
+    assert.equal(p10.A19, Core.dsqLine(entries), `${n} disqualifications`);
+  });
+  assert.equal(dsqRuns[3].sheets['П.10 Итог'].A19, 'Во время соревнований была 21 дисквалификация (в личных видах — 21, в эстафетах — 0).');
 });
 
 test('openpyxl sees the merges, freezes, widths, heights and filters of every sheet', () => {

@@ -1,7 +1,7 @@
 // Helpers for the workbook tests: reading a stored zip back, running Debian's python3 (zipfile,
 // openpyxl) and the LibreOffice harness, and comparing recalculated values with the cached ones.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -9,8 +9,15 @@ import { fileURLToPath } from 'node:url';
 export const PYTHON = '/usr/bin/python3';
 export const HARNESS = join(dirname(fileURLToPath(import.meta.url)), '..', 'tools', 'xlsx_values.py');
 
+// A fresh folder for workbooks, removed when the test process ends.
+const made = [];
+process.on('exit', () => {
+  for (const dir of made) rmSync(dir, { recursive: true, force: true });
+});
 export function tempDir(prefix = 'brantelo-xl-') {
-  return mkdtempSync(join(tmpdir(), prefix));
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  made.push(dir);
+  return dir;
 }
 
 export function writeBytes(dir, name, bytes) {

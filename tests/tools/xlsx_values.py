@@ -59,7 +59,7 @@ def as_number(text):
         value = float(text.strip())
     except ValueError:
         return None
-    if text.strip().lower() in ("nan", "inf", "-inf", "+inf", "infinity", "-infinity"):
+    if "_" in text or text.strip().lower().lstrip("+-") in ("nan", "inf", "infinity"):
         return None
     return value
 
