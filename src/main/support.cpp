@@ -43,7 +43,8 @@ void handle_support_get(const platform::Socket& s, HostState& st, const Request&
 void handle_support_post(const platform::Socket& s, HostState& st, const Request& r) {
     BodyResult read = read_body(s, r, kSupportBodyLimit);
     if (!read.ok)
-        return refuse(s, read.status, "too_large", "Письмо или файл слишком большие. Приложить можно до 10 МБ.");
+        return refuse(s, read.status, "too_large",
+                      "Письмо или файл слишком большие. Приложить можно до 10 МБ.");
     const std::string& body = read.body;
 
     std::optional<std::string> kind = query_param(r.query, "kind");
@@ -88,14 +89,15 @@ void handle_support_post(const platform::Socket& s, HostState& st, const Request
                       "В этой сборке программы не указан адрес сервера. Скачайте программу с сайта заново.");
 
     std::shared_ptr<const PageData> page = st.current_page();
-    SupportMessage message{*kind,
-                           *email,
-                           lang,
-                           kProgramVersion.text() + " / " + (page ? page->page_version : kProgramVersion).text(),
-                           std::string(text),
-                           name,
-                           file};
-    std::string form = support_form(message);
+    SupportMessage message{
+        *kind,
+        *email,
+        lang,
+        kProgramVersion.text() + " / " + (page ? page->page_version : kProgramVersion).text(),
+        std::string(text),
+        name,
+        file};
+    std::optional<std::string> form = support_form(message);
 
     // No lock is held here: the exchange may take minutes.
     platform::HttpsResult answer =

@@ -13,8 +13,8 @@ constexpr std::size_t kLargestMessage = 300;
 constexpr char32_t kKelvinSign = 0x212A;  // the one non-ASCII character whose lower case is ASCII ("k")
 
 bool unreserved(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 bool allowed_extension(std::string_view ext) {

@@ -9,7 +9,7 @@
 
 namespace brantelo {
 
-inline constexpr std::uint64_t kSupportInterval = 300;        // seconds between messages
+inline constexpr std::uint64_t kSupportInterval = 300;  // seconds between messages
 inline constexpr std::uint64_t kSupportBodyLimit = 10'502'144;
 inline constexpr std::uint64_t kSupportTextLimit = 16'384;
 inline constexpr std::uint64_t kSupportFileLimit = 10'485'760;
@@ -52,10 +52,10 @@ std::string support_form(const SupportMessage& m);
 
 // What a refusal of the service means for the Page.
 struct ServiceRefusal {
-    int status = 502;                  // the status of the local reply
-    std::string code;                  // the service's code, or "server"
-    std::string message;               // the service's text, or the standard one
-    std::optional<std::uint64_t> wait; // capped at 300
+    int status = 502;                   // the status of the local reply
+    std::string code;                   // the service's code, or "server"
+    std::string message;                // the service's text, or the standard one
+    std::optional<std::uint64_t> wait;  // capped at 300
 };
 
 ServiceRefusal read_service_refusal(int service_status, std::string_view body);

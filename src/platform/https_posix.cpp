@@ -51,8 +51,8 @@ std::size_t read_head_line(char* data, std::size_t size, std::size_t count, void
         // "HTTP/x.y SSS ...": an interim 1xx head is followed by another head.
         std::size_t sp = line.find(' ');
         long status = 0;
-        for (std::size_t i = sp == std::string_view::npos ? n : sp + 1; i < n && line[i] >= '0' && line[i] <= '9';
-             ++i)
+        for (std::size_t i = sp == std::string_view::npos ? n : sp + 1;
+             i < n && line[i] >= '0' && line[i] <= '9'; ++i)
             status = status * 10 + (line[i] - '0');
         t->last_status = status;
     } else if ((line == "\r\n" || line == "\n") && (t->last_status < 100 || t->last_status >= 200)) {
@@ -127,8 +127,8 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
         set = set && curl_easy_setopt(c, CURLOPT_POST, 1L) == CURLE_OK;
         set = set && curl_easy_setopt(c, CURLOPT_READFUNCTION, read_body) == CURLE_OK;
         set = set && curl_easy_setopt(c, CURLOPT_READDATA, &t) == CURLE_OK;
-        set = set && curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())) ==
-                         CURLE_OK;
+        set = set && curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                                      static_cast<curl_off_t>(body->size())) == CURLE_OK;
     }
     if (method != (body ? "POST" : "GET"))
         set = set && curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
@@ -139,11 +139,16 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
         if (t.too_large) return fail("ответ сервера слишком большой");
         if (t.head_complete) return fail("ответ сервера получен не полностью");
         curl_off_t pretransfer = 0;
-        bool connected = curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK &&
-                         pretransfer > 0;
+        bool connected =
+            curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
         // Once connected and with the whole request handed over, what failed is the wait for the reply
-        // (time-out, connection dropped, not an HTTP reply).
-        if (connected && t.sent == t.body->size() && done != CURLE_SEND_ERROR) return fail("сервер не ответил");
+        // (time-out, connection dropped), or the reply had no usable status (libcurl refuses a head
+        // without one, or with one below 100, by itself).
+        if (connected && t.sent == t.body->size() && done != CURLE_SEND_ERROR) {
+            if (done == CURLE_UNSUPPORTED_PROTOCOL || done == CURLE_WEIRD_SERVER_REPLY)
+                return fail("непонятный ответ сервера");
+            return fail("сервер не ответил");
+        }
         return fail("нет связи с сервером");
     }
 

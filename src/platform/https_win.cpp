@@ -61,8 +61,9 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
 
     std::wstring verb = to_wide(method);
     std::wstring path = to_wide(full_path);
-    Handle request(WinHttpOpenRequest(connection.get(), verb.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                      WINHTTP_DEFAULT_ACCEPT_TYPES, target.secure ? WINHTTP_FLAG_SECURE : 0));
+    Handle request(WinHttpOpenRequest(connection.get(), verb.c_str(), path.c_str(), nullptr,
+                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                      target.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) return fail("WinHttpOpenRequest");
 
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
@@ -89,7 +90,8 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
     char buffer[kReadBuffer];
     for (;;) {
         DWORD got = 0;
-        if (!WinHttpReadData(request.get(), buffer, kReadBuffer, &got)) return fail("ответ сервера получен не полностью");
+        if (!WinHttpReadData(request.get(), buffer, kReadBuffer, &got))
+            return fail("ответ сервера получен не полностью");
         if (got == 0) break;
         reply.append(buffer, got);
         if (reply.size() > kLargestReply) return fail("ответ сервера слишком большой");

@@ -47,11 +47,11 @@ TEST(ServiceAddress, RefusesTheseAddresses) {
     for (const char* text : {
              "",
              "support.example.org",
-             "HTTPS://support.example.org",     // the scheme is matched as written
+             "HTTPS://support.example.org",  // the scheme is matched as written
              "Https://support.example.org",
              "ftp://support.example.org",
              "https:/support.example.org",
-             "https://",                        // no host
+             "https://",  // no host
              "https:///path",
              "https://user@support.example.org",
              "https://user:pw@support.example.org/",
@@ -72,7 +72,7 @@ TEST(ServiceAddress, RefusesTheseAddresses) {
              "https://h.example/a\\b",
              "https://h.example/\xD0\xBF",
              "https://h\xD0\xBF.example",
-             "http://support.example.org",      // plain http only on this computer
+             "http://support.example.org",  // plain http only on this computer
              "http://10.0.0.1",
              "http://127.0.0.2",
              "http://LOCALHOST",
@@ -97,8 +97,9 @@ TEST(ServiceAddress, SameAddressWithAndWithoutTrailingSlash) {
 }
 
 TEST(ServiceAddress, DefaultTextSkipsBlankAndCommentLines) {
-    auto a = default_service_address("# the maker's address\r\n\n   \n  # another comment\n"
-                                     "  https://support.example.org/qvr/ \r\nhttps://second.example\n");
+    auto a = default_service_address(
+        "# the maker's address\r\n\n   \n  # another comment\n"
+        "  https://support.example.org/qvr/ \r\nhttps://second.example\n");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->host, "support.example.org");
     EXPECT_EQ(a->base_path, "/qvr");

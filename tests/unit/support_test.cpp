@@ -6,7 +6,7 @@ using namespace brantelo;
 
 TEST(SupportWait, CountsDownFromTheLastMessage) {
     const std::uint64_t last = 1'700'000'000;
-    EXPECT_EQ(support_wait(0, last), 0u);            // never sent
+    EXPECT_EQ(support_wait(0, last), 0u);  // never sent
     EXPECT_EQ(support_wait(last, last), 300u);
     EXPECT_EQ(support_wait(last, last + 61), 239u);
     EXPECT_EQ(support_wait(last, last + 299), 1u);
@@ -148,7 +148,7 @@ TEST(SupportForm, EncodesValues) {
 TEST(SupportForm, Base64UrlWithoutPadding) {
     // RFC 4648 section 10, with the padding left off.
     const std::pair<const char*, const char*> vectors[] = {
-        {"", ""},           {"f", "Zg"},         {"fo", "Zm8"},           {"foo", "Zm9v"},
+        {"", ""},           {"f", "Zg"},          {"fo", "Zm8"},          {"foo", "Zm9v"},
         {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"},
     };
     for (auto [in, out] : vectors) EXPECT_EQ(base64url(in), out) << in;
@@ -173,7 +173,8 @@ TEST(SupportForm, SevenFieldsInOrder) {
               "&text=%D0%9D%D0%B5%20%D1%87%D0%B8%D1%82%D0%B0%D0%B5%D1%82%D1%81%D1%8F%0A%26%3D"
               "&name=%D0%9F.pdf&file=AQID");
     SupportMessage empty{"other", "a@b.ru", "", "2.0.0 / 2.0.0", "x", "", {}};
-    EXPECT_EQ(support_form(empty), "kind=other&email=a%40b.ru&lang=&ver=2.0.0%20%2F%202.0.0&text=x&name=&file=");
+    EXPECT_EQ(support_form(empty),
+              "kind=other&email=a%40b.ru&lang=&ver=2.0.0%20%2F%202.0.0&text=x&name=&file=");
 }
 
 TEST(SupportReply, ReadsCodeMessageAndWait) {
@@ -234,7 +235,8 @@ TEST(SupportReply, MessageCutAndCleaned) {
     // A CR is removed only before a LF; elsewhere it is a control character.
     EXPECT_EQ(read_service_refusal(400, "message=one\rtwo\r\n").message, "onetwo");
     // Only control characters, or an empty value, give the standard text.
-    EXPECT_EQ(read_service_refusal(418, "message=\x01\x02").message, "Сервер ответил ошибкой 418. Попробуйте позже.");
+    EXPECT_EQ(read_service_refusal(418, "message=\x01\x02").message,
+              "Сервер ответил ошибкой 418. Попробуйте позже.");
     EXPECT_EQ(read_service_refusal(418, "message=").message, "Сервер ответил ошибкой 418. Попробуйте позже.");
     // Bytes that are not UTF-8 are shown as U+FFFD.
     EXPECT_EQ(read_service_refusal(400, "message=a\xFFz").message, "a\xEF\xBF\xBDz");
@@ -242,18 +244,10 @@ TEST(SupportReply, MessageCutAndCleaned) {
 
 TEST(SupportReply, WaitRules) {
     const std::pair<std::string, std::optional<std::uint64_t>> cases[] = {
-        {"wait=120", 120},
-        {"wait=+120", 120},
-        {"wait=0", 0},
-        {"wait=0300", 300},
-        {"wait=301", 300},
-        {"wait=99999999999999999999999", 300},
-        {"wait=", std::nullopt},
-        {"wait=+", std::nullopt},
-        {"wait=-5", std::nullopt},
-        {"wait=12s", std::nullopt},
-        {"wait= 12", std::nullopt},
-        {"wait=1.5", std::nullopt},
+        {"wait=120", 120},          {"wait=+120", 120},         {"wait=0", 0},
+        {"wait=0300", 300},         {"wait=301", 300},          {"wait=99999999999999999999999", 300},
+        {"wait=", std::nullopt},    {"wait=+", std::nullopt},   {"wait=-5", std::nullopt},
+        {"wait=12s", std::nullopt}, {"wait= 12", std::nullopt}, {"wait=1.5", std::nullopt},
         {"nowait", std::nullopt},
     };
     for (const auto& [body, wait] : cases) EXPECT_EQ(read_service_refusal(429, body).wait, wait) << body;
