@@ -81,3 +81,12 @@ else()
   find_package(OpenSSL 3.0 REQUIRED COMPONENTS Crypto)
   target_link_libraries(brantelo_core PUBLIC OpenSSL::Crypto)
 endif()
+
+# The benchmark of the check (run by bench/update_bench.mjs).
+add_executable(update_check_bench ${CMAKE_SOURCE_DIR}/bench/update_check_bench.cpp)
+target_include_directories(update_check_bench PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_compile_options(update_check_bench PRIVATE ${BRANTELO_WARNINGS})
+target_link_libraries(update_check_bench PRIVATE brantelo_core)
+if(WIN32)
+  target_link_options(update_check_bench PRIVATE -static -static-libgcc -static-libstdc++)
+endif()

@@ -37,14 +37,18 @@ bool is_lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c
 
 std::string_view refusal_text(UpdateRefusal r) {
     switch (r) {
-    case UpdateRefusal::too_large: return "файл слишком большой для обновления";
-    case UpdateRefusal::not_an_update: return "это не файл обновления программы";
-    case UpdateRefusal::bad_signature:
-        return "подпись не подтверждена: файл повреждён или выпущен не автором программы";
-    case UpdateRefusal::damaged: return "файл обновления повреждён";
-    case UpdateRefusal::bad_file_name: return "в обновлении недопустимое имя файла «";
-    case UpdateRefusal::needs_newer_program:
-        return "этому обновлению нужна более новая программа — скачайте новую «Brantelo.exe»";
+        case UpdateRefusal::too_large:
+            return "файл слишком большой для обновления";
+        case UpdateRefusal::not_an_update:
+            return "это не файл обновления программы";
+        case UpdateRefusal::bad_signature:
+            return "подпись не подтверждена: файл повреждён или выпущен не автором программы";
+        case UpdateRefusal::damaged:
+            return "файл обновления повреждён";
+        case UpdateRefusal::bad_file_name:
+            return "в обновлении недопустимое имя файла «";
+        case UpdateRefusal::needs_newer_program:
+            return "этому обновлению нужна более новая программа — скачайте новую «Brantelo.exe»";
     }
     return "файл обновления повреждён";
 }

@@ -22,7 +22,14 @@ using UpdateKey = std::array<std::uint8_t, 64>;
 // The key built into the program (from the build setting BRANTELO_UPDATE_PUBLIC_KEY).
 const UpdateKey& builtin_update_key();
 
-enum class UpdateRefusal { too_large, not_an_update, bad_signature, damaged, bad_file_name, needs_newer_program };
+enum class UpdateRefusal {
+    too_large,
+    not_an_update,
+    bad_signature,
+    damaged,
+    bad_file_name,
+    needs_newer_program
+};
 
 // The message of a refusal; for a bad file name only its opening text (see bad_file_name_message).
 std::string_view refusal_text(UpdateRefusal r);

@@ -106,7 +106,8 @@ StartupPage startup_page(bool no_updates) {
                 continue;
             }
             if (check.update->version <= kProgramVersion) continue;  // the built-in page is as new
-            if (!best || check.update->version > best->update.version) best = Candidate{std::move(*check.update), e.name};
+            if (!best || check.update->version > best->update.version)
+                best = Candidate{std::move(*check.update), e.name};
         }
     }
     if (best) result.page = page_from(best->update, best->file);
@@ -119,15 +120,17 @@ void handle_version(const platform::Socket& s, HostState& st, const Request&) {
                        ",\"page\":" + json_text(page->page_version.text()) +
                        ",\"api\":" + std::to_string(kApiLevel) + ",\"update\":";
     if (page->update) {
-        json += "{\"version\":" + json_text(page->update->version.text()) + ",\"file\":" +
-                json_text(page->update->file) + ",\"note\":" + json_text(page->update->note) + "}";
+        json += "{\"version\":" + json_text(page->update->version.text()) +
+                ",\"file\":" + json_text(page->update->file) + ",\"note\":" + json_text(page->update->note) +
+                "}";
     } else {
         json += "null";
     }
     json += ",\"skipped\":[";
     for (std::size_t i = 0; i < st.refused.size(); ++i) {
         if (i) json += ",";
-        json += "{\"file\":" + json_text(st.refused[i].file) + ",\"reason\":" + json_text(st.refused[i].reason) + "}";
+        json += "{\"file\":" + json_text(st.refused[i].file) +
+                ",\"reason\":" + json_text(st.refused[i].reason) + "}";
     }
     json += "]}";
     send_response(s, 200, kJson, {}, json);
@@ -155,14 +158,15 @@ void handle_update(const platform::Socket& s, HostState& st, const Request& r) {
         const Version in_force = st.page->page_version;
         if (update.version <= in_force) {
             status = 409;
-            reply = "Обновление " + update.version.text() + " не нужно: уже работает версия " + in_force.text() + ".";
+            reply = "Обновление " + update.version.text() + " не нужно: уже работает версия " +
+                    in_force.text() + ".";
         } else {
             const std::string file_name = "Обновление_qvr_" + update.version.text() + ".qvrupd";
             if (auto path = store_update(file_name, body.body)) {
                 st.page = page_from(update, file_name);
                 status = 200;
-                reply = "{\"version\":" + json_text(update.version.text()) + ",\"note\":" + json_text(update.note) +
-                        ",\"path\":" + json_text(*path) + "}";
+                reply = "{\"version\":" + json_text(update.version.text()) +
+                        ",\"note\":" + json_text(update.note) + ",\"path\":" + json_text(*path) + "}";
             } else {
                 status = 500;
                 reply =

@@ -71,7 +71,8 @@ bool verify(const std::uint8_t key[64], const Digest& digest, const std::uint8_t
 
     Owned<EVP_PKEY_CTX> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey.get(), nullptr));
     if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1) return false;
-    return EVP_PKEY_verify(ctx.get(), der.get(), static_cast<std::size_t>(der_len), digest.data(), digest.size()) == 1;
+    return EVP_PKEY_verify(ctx.get(), der.get(), static_cast<std::size_t>(der_len), digest.data(),
+                           digest.size()) == 1;
 }
 
 }  // namespace

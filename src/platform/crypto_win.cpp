@@ -69,7 +69,8 @@ Digest sha256(const std::uint8_t* data, std::size_t len) {
     constexpr std::size_t kPiece = 1u << 30;
     for (std::size_t done = 0; done < len;) {
         const std::size_t n = len - done < kPiece ? len - done : kPiece;
-        if (BCryptHashData(hash.get(), const_cast<PUCHAR>(data + done), static_cast<ULONG>(n), 0) != 0) return Digest{};
+        if (BCryptHashData(hash.get(), const_cast<PUCHAR>(data + done), static_cast<ULONG>(n), 0) != 0)
+            return Digest{};
         done += n;
     }
     if (BCryptFinishHash(hash.get(), out.data(), static_cast<ULONG>(out.size()), 0) != 0) return Digest{};

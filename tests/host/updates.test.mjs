@@ -253,6 +253,25 @@ test('an update file above 16 MiB is refused as too large from its size alone', 
   }
 });
 
+test('at most 64 update files are examined, counted over both folders in order', async () => {
+  const junk = Buffer.from('junk '.repeat(20));
+  for (const [count, page] of [[63, '2.1.0'], [64, '2.0.0']]) {
+    const files = { 'updates/valid.qvrupd': update('2.1.0') };
+    for (let i = 0; i < count; i++) files[`program/junk${i}.qvrupd`] = junk;
+    // Files of other extensions do not count.
+    for (let i = 0; i < 5; i++) files[`program/other${i}.txt`] = junk;
+    const h = await hostWith(files);
+    try {
+      const v = await version(h);
+      assert.equal(v.json.page, page, `${count} files beside the program`);
+      assert.equal(v.json.skipped.length, count);
+      assert.ok(v.json.skipped.every((s) => /^junk\d+\.qvrupd$/.test(s.file) && s.reason === NOT_AN_UPDATE));
+    } finally {
+      await h.host.stop();
+    }
+  }
+});
+
 test('update files are found by their extension in any letter case, and only regular files', async () => {
   const h = await hostWith(
     {

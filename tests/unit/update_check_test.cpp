@@ -25,7 +25,8 @@ public:
         if (!key_) throw std::runtime_error("no key");
         unsigned char point[65];
         std::size_t len = 0;
-        if (EVP_PKEY_get_octet_string_param(key_.get(), OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point, &len) != 1 ||
+        if (EVP_PKEY_get_octet_string_param(key_.get(), OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point, &len) !=
+                1 ||
             len != 65 || point[0] != 0x04)
             throw std::runtime_error("no public point");
         std::copy(point + 1, point + 65, public_.begin());
@@ -43,7 +44,8 @@ public:
             EVP_PKEY_sign(ctx.get(), nullptr, &der_len, d.data(), d.size()) != 1)
             throw std::runtime_error("sign");
         std::vector<unsigned char> der(der_len);
-        if (EVP_PKEY_sign(ctx.get(), der.data(), &der_len, d.data(), d.size()) != 1) throw std::runtime_error("sign");
+        if (EVP_PKEY_sign(ctx.get(), der.data(), &der_len, d.data(), d.size()) != 1)
+            throw std::runtime_error("sign");
         const unsigned char* p = der.data();
         std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> sig(
             d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(der_len)), ECDSA_SIG_free);
@@ -112,7 +114,8 @@ const std::string kTooLarge = "файл слишком большой для о�
 const std::string kNotAnUpdate = "это не файл обновления программы";
 const std::string kBadSignature = "подпись не подтверждена: файл повреждён или выпущен не автором программы";
 const std::string kDamaged = "файл обновления повреждён";
-const std::string kNewerProgram = "этому обновлению нужна более новая программа — скачайте новую «Brantelo.exe»";
+const std::string kNewerProgram =
+    "этому обновлению нужна более новая программа — скачайте новую «Brantelo.exe»";
 
 void expect_refused(const UpdateCheck& c, UpdateRefusal r, const std::string& message) {
     EXPECT_FALSE(c.update.has_value());
@@ -156,7 +159,8 @@ TEST(UpdateCheck, SizeLimitIsExactlySixteenMebibytes) {
 
 TEST(UpdateCheck, NotAnUpdateBelowSeventyTwoBytesOrWithoutTheMagic) {
     expect_refused(check(""), UpdateRefusal::not_an_update, kNotAnUpdate);
-    expect_refused(check(kMagic + std::string(63, '\0')), UpdateRefusal::not_an_update, kNotAnUpdate);  // 71 bytes
+    expect_refused(check(kMagic + std::string(63, '\0')), UpdateRefusal::not_an_update,
+                   kNotAnUpdate);  // 71 bytes
     // A 71-byte file made of a signed 7-byte payload still lacks a whole magic.
     expect_refused(check(signer().sign(kMagic.substr(0, 7))), UpdateRefusal::not_an_update, kNotAnUpdate);
 
@@ -184,8 +188,15 @@ TEST(UpdateCheck, AnyChangedByteIsABadSignatureNotDamage) {
     const std::string good = signer().sign(payload_of(Layout{}));
     ASSERT_TRUE(check(good).update.has_value());
     const std::size_t note_at = 18;
-    const std::size_t positions[] = {8, 14, 16, note_at, note_at + 3, good.size() - 65, good.size() - 64,
-                                     good.size() - 33, good.size() - 1};
+    const std::size_t positions[] = {8,
+                                     14,
+                                     16,
+                                     note_at,
+                                     note_at + 3,
+                                     good.size() - 65,
+                                     good.size() - 64,
+                                     good.size() - 33,
+                                     good.size() - 1};
     for (std::size_t at : positions) {
         std::string bad = good;
         bad[at] = static_cast<char>(bad[at] ^ 0x01);
@@ -299,9 +310,11 @@ TEST(UpdateCheck, DamagedEntries) {
 }
 
 TEST(UpdateCheck, FileNameRule) {
-    const char* valid[] = {"index.html", "app.js", "pdf.worker.min.mjs", "a.css", "0.txt", "x-y_z.json",
-                           "logo.png", "icon.ico", "f.svg", "font.woff2", "m.mjs",
-                           "a23456789012345678901234567890123456789012345.js"};  // 48 bytes
+    const char* valid[] = {
+        "index.html", "app.js",   "pdf.worker.min.mjs",
+        "a.css",      "0.txt",    "x-y_z.json",
+        "logo.png",   "icon.ico", "f.svg",
+        "font.woff2", "m.mjs",    "a23456789012345678901234567890123456789012345.js"};  // 48 bytes
     for (const char* n : valid) {
         SCOPED_TRACE(n);
         EXPECT_TRUE(valid_update_file_name(n));
@@ -309,9 +322,13 @@ TEST(UpdateCheck, FileNameRule) {
         l.files = {{n, "x"}};
         EXPECT_TRUE(check_layout(l).update.has_value());
     }
-    const char* invalid[] = {"App.js", "x/y.js", "notes", "run.exe", "", ".css", "-a.js", "_a.js", "a..js",
-                             "a.JS", "a.", "a.css.", "a b.js", "a\\b.js", "a.jsx", "a:b.js", "ä.js",
-                             "a234567890123456789012345678901234567890123456.js"};  // 49 bytes
+    const char* invalid[] = {
+        "App.js",  "x/y.js",  "notes",
+        "run.exe", "",        ".css",
+        "-a.js",   "_a.js",   "a..js",
+        "a.JS",    "a.",      "a.css.",
+        "a b.js",  "a\\b.js", "a.jsx",
+        "a:b.js",  "ä.js",    "a234567890123456789012345678901234567890123456.js"};  // 49 bytes
     for (const char* n : invalid) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(valid_update_file_name(n));
@@ -332,7 +349,8 @@ std::string repeat(const std::string& s, int n) {
 TEST(UpdateCheck, ShownNameDropsControlCharactersAndKeepsFortyEightCharacters) {
     Layout l;
     l.files = {{"Index.html", "x"}};
-    expect_refused(check_layout(l), UpdateRefusal::bad_file_name, "в обновлении недопустимое имя файла «Index.html»");
+    expect_refused(check_layout(l), UpdateRefusal::bad_file_name,
+                   "в обновлении недопустимое имя файла «Index.html»");
 
     struct Case {
         std::string name, shown;
@@ -358,7 +376,8 @@ TEST(UpdateCheck, ShownNameDropsControlCharactersAndKeepsFortyEightCharacters) {
 TEST(UpdateCheck, NameRuleComesBeforeTheDuplicateTest) {
     Layout l;
     l.files = {{"app.js", "1"}, {"App.js", "2"}, {"app.js", "3"}};
-    expect_refused(check_layout(l), UpdateRefusal::bad_file_name, "в обновлении недопустимое имя файла «App.js»");
+    expect_refused(check_layout(l), UpdateRefusal::bad_file_name,
+                   "в обновлении недопустимое имя файла «App.js»");
 }
 
 TEST(UpdateCheck, ApiLevelIsTestedLast) {
@@ -382,7 +401,8 @@ TEST(UpdateCheck, ApiLevelIsTestedLast) {
     Layout named;
     named.api = 3;
     named.files = {{"run.exe", "x"}};
-    expect_refused(check_layout(named), UpdateRefusal::bad_file_name, "в обновлении недопустимое имя файла «run.exe»");
+    expect_refused(check_layout(named), UpdateRefusal::bad_file_name,
+                   "в обновлении недопустимое имя файла «run.exe»");
 }
 
 TEST(UpdateCheck, VersionIsReadLittleEndian) {
@@ -395,8 +415,9 @@ TEST(UpdateCheck, VersionIsReadLittleEndian) {
 }
 
 TEST(Version, OrderIsMajorThenMinorThenPatchNumerically) {
-    const Version ordered[] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {2, 0, 0}, {2, 0, 9},
-                               {2, 0, 10}, {2, 1, 0}, {2, 9, 65535}, {2, 10, 0}, {10, 0, 0}, {65535, 65535, 65535}};
+    const Version ordered[] = {{0, 0, 0},     {0, 0, 1},  {0, 1, 0},  {1, 0, 0},
+                               {2, 0, 0},     {2, 0, 9},  {2, 0, 10}, {2, 1, 0},
+                               {2, 9, 65535}, {2, 10, 0}, {10, 0, 0}, {65535, 65535, 65535}};
     for (std::size_t i = 0; i < std::size(ordered); ++i)
         for (std::size_t j = 0; j < std::size(ordered); ++j) {
             SCOPED_TRACE(ordered[i].text() + " vs " + ordered[j].text());
@@ -417,7 +438,8 @@ TEST(Sha256, KnownDigests) {
         }
         return s;
     };
-    EXPECT_EQ(hex(platform::sha256(nullptr, 0)), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex(platform::sha256(nullptr, 0)),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     const std::string abc = "abc";
     EXPECT_EQ(hex(platform::sha256(reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size())),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

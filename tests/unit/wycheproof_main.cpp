@@ -36,10 +36,12 @@ int main(int argc, char** argv) {
                 ++passed;
             } else if (c.valid && allowed.count(c.id)) {
                 ++known;
-                std::printf("tcId %d (%s): valid but refused by this runtime (allowed)\n", c.id, c.comment.c_str());
+                std::printf("tcId %d (%s): valid but refused by this runtime (allowed)\n", c.id,
+                            c.comment.c_str());
             } else {
                 ++failed;
-                std::printf("tcId %d (%s): expected %s\n", c.id, c.comment.c_str(), c.valid ? "valid" : "invalid");
+                std::printf("tcId %d (%s): expected %s\n", c.id, c.comment.c_str(),
+                            c.valid ? "valid" : "invalid");
             }
         }
         if (known)

@@ -73,28 +73,39 @@ private:
             if (i_ >= s_.size()) fail("bad escape");
             char e = s_[i_++];
             switch (e) {
-            case 'n': out.push_back('\n'); break;
-            case 't': out.push_back('\t'); break;
-            case 'r': out.push_back('\r'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'u': {
-                if (i_ + 4 > s_.size()) fail("bad escape");
-                unsigned cp = static_cast<unsigned>(std::stoul(s_.substr(i_, 4), nullptr, 16));
-                i_ += 4;
-                if (cp < 0x80) {
-                    out.push_back(static_cast<char>(cp));
-                } else if (cp < 0x800) {
-                    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                } else {
-                    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-                    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'u': {
+                    if (i_ + 4 > s_.size()) fail("bad escape");
+                    unsigned cp = static_cast<unsigned>(std::stoul(s_.substr(i_, 4), nullptr, 16));
+                    i_ += 4;
+                    if (cp < 0x80) {
+                        out.push_back(static_cast<char>(cp));
+                    } else if (cp < 0x800) {
+                        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+                        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                    } else {
+                        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+                        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+                        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                    }
+                    break;
                 }
-                break;
-            }
-            default: out.push_back(e);
+                default:
+                    out.push_back(e);
             }
         }
     }
@@ -171,7 +182,8 @@ inline std::vector<Case> load(const std::string& path) {
     std::vector<Case> cases;
     for (const Value& group : doc["testGroups"].items) {
         std::vector<std::uint8_t> point = from_hex(group["publicKey"]["uncompressed"].text);
-        if (point.size() != 65 || point[0] != 0x04) throw std::runtime_error("key is not an uncompressed point");
+        if (point.size() != 65 || point[0] != 0x04)
+            throw std::runtime_error("key is not an uncompressed point");
         std::vector<std::uint8_t> key(point.begin() + 1, point.end());
         for (const Value& t : group["tests"].items) {
             Case c;
@@ -181,7 +193,8 @@ inline std::vector<Case> load(const std::string& path) {
             c.msg = from_hex(t["msg"].text);
             c.sig = from_hex(t["sig"].text);
             const std::string& result = t["result"].text;
-            if (result != "valid" && result != "invalid") throw std::runtime_error("unexpected result " + result);
+            if (result != "valid" && result != "invalid")
+                throw std::runtime_error("unexpected result " + result);
             c.valid = result == "valid";
             cases.push_back(std::move(c));
         }
