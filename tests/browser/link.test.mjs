@@ -81,7 +81,6 @@ for (const lang of ['ru', 'en']) {
     t.after(() => context.close());
     const { page } = await watchedPage(context);
     await page.goto(host.url, { waitUntil: 'load' });
-    await page.waitForFunction(() => performance.getEntriesByName(location.origin + '/events').length > 0 || true);
     await sleep(1_500);
     await page.evaluate((l) => {
       document.documentElement.lang = l;

@@ -15,6 +15,8 @@ export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '
 function parseHostCommand() {
   const line = (process.env.BRANTELO_HOST || 'build/linux/Brantelo').trim();
   const parts = line.split(/ +/).filter(Boolean);
+  // A Windows program named alone runs through wine.
+  if (/\.exe$/i.test(parts[0])) parts.unshift('wine');
   const wineAt = parts.findIndex((p) => /^wine(64)?$/.test(basename(p)));
   const programAt = wineAt >= 0 ? wineAt + 1 : 0;
   const fix = (p) => (isAbsolute(p) || !p.includes('/') ? p : resolve(repoRoot, p));
@@ -93,7 +95,7 @@ export function prepareWine() {
     run(['wineserver', '-w']);
   }
   if (process.env.BRANTELO_WINE_READY === winePrefix) return;
-  run(['wineserver', '-p']);
+  run(['wineserver', '-p60']);
   for (const v of ['LOCALAPPDATA', 'USERPROFILE']) run(['wine', 'reg', 'delete', VOLATILE, '/v', v, '/f']);
   run(['wine', 'reg', 'add', SHELL_FOLDERS, '/v', DOWNLOADS_ID, '/t', 'REG_EXPAND_SZ', '/d', `%${DOWNLOADS_VAR}%`, '/f']);
 }
@@ -115,44 +117,28 @@ for (const sig of ['SIGINT', 'SIGTERM']) {
   process.once(sig, () => process.exit(130));
 }
 
-// Unix process ids that hold a listening socket on this port (the wine process of the program).
-function pidsListeningOn(port) {
-  const inodes = new Set();
-  for (const file of ['/proc/net/tcp', '/proc/net/tcp6']) {
-    let text = '';
-    try {
-      text = readFileSync(file, 'utf8');
-    } catch {
-      continue;
-    }
-    for (const line of text.split('\n').slice(1)) {
-      const f = line.trim().split(/\s+/);
-      if (f.length < 10) continue;
-      const localPort = parseInt(f[1].split(':')[1], 16);
-      if (localPort === port && f[3] === '0A') inodes.add(f[9]);
-    }
-  }
+// Unix processes of the program under wine other than the one spawned (normally none: wine runs the
+// program in the spawned process). Never the wineserver, which holds a copy of every socket.
+function winePidsOf(program, except) {
+  const name = basename(program);
   const pids = [];
-  if (!inodes.size) return pids;
   for (const pid of readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    let fds;
+    if (!/^\d+$/.test(pid) || Number(pid) === except) continue;
     try {
-      fds = readdirSync(`/proc/${pid}/fd`);
-    } catch {
-      continue;
-    }
-    for (const fd of fds) {
-      try {
-        const m = /^socket:\[(\d+)\]$/.exec(readlinkSync(`/proc/${pid}/fd/${fd}`));
-        if (m && inodes.has(m[1])) {
-          pids.push(Number(pid));
-          break;
-        }
-      } catch {}
-    }
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      if (basename(cmd[0].replace(/\\/g, '/')) === name) pids.push(Number(pid));
+    } catch {}
   }
   return pids;
+}
+
+// A process started for this temporary root (it runs in it).
+function isOurs(pid, root) {
+  try {
+    return readlinkSync(`/proc/${pid}/cwd`) === root;
+  } catch {
+    return false;
+  }
 }
 
 // Starts the Host. Returns { port, key, url, proc, dirs, exited, stop(), stdout() }.
@@ -229,13 +215,15 @@ export async function startHost({ args = ['--no-window'], env = {}, copyProgram 
     stdout: () => out,
     stderr: () => err,
     startMs: null,
-    winePids: [],
     kill() {
       if (exitInfo) return;
+      // Under wine the spawned process is the program itself; a child the loader may have left with
+      // the same program name (seen with some wine versions) goes too.
+      const others = isWine ? winePidsOf(command[parsed.programAt], proc.pid).filter((p) => isOurs(p, root)) : [];
       try {
         proc.kill('SIGKILL');
       } catch {}
-      for (const pid of host.winePids) {
+      for (const pid of others) {
         try {
           process.kill(pid, 'SIGKILL');
         } catch {}
@@ -244,7 +232,6 @@ export async function startHost({ args = ['--no-window'], env = {}, copyProgram 
     // Ends the Host (if it still runs) and waits for its exit. Removes nothing: the temporary
     // folders go when the test process exits.
     async stop() {
-      if (!exitInfo && isWine && host.port) host.winePids = pidsListeningOn(host.port).filter((p) => p !== process.pid);
       host.kill();
       liveHosts.delete(host);
       await Promise.race([exited, new Promise((r) => setTimeout(r, 10_000))]);
@@ -281,9 +268,6 @@ export async function startHost({ args = ['--no-window'], env = {}, copyProgram 
       if (!host.port) rej(new Error(`exited (${code ?? signal}) before the launch URL; stdout=${JSON.stringify(out)} stderr=${JSON.stringify(err)}`));
     });
   });
-  if (isWine) {
-    host.winePids = pidsListeningOn(host.port).filter((p) => p !== process.pid);
-  }
   return host;
 }
 
