@@ -14,12 +14,7 @@ bool is_invisible_format_char(char32_t c) {
 }
 
 bool is_forbidden_in_windows_names(char32_t c) {
-    switch (c) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-            return true;
-        default:
-            return false;
-    }
+    return std::u32string_view(U"\\/:*?\"<>|").find(c) != std::u32string_view::npos;
 }
 
 bool is_unicode_space_cp(char32_t c) { return is_unicode_space(c); }
@@ -48,7 +43,8 @@ bool is_device_name(const std::u32string& base) {
     std::u32string head = base.substr(0, base.find(U'.'));
     trim_both(head, is_unicode_space_cp);
     std::string upper = ascii_upper(utf8_encode(head));
-    static constexpr std::array<std::string_view, 6> fixed = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    static constexpr std::array<std::string_view, 6> fixed = {"CON", "PRN",    "AUX",
+                                                              "NUL", "CONIN$", "CONOUT$"};
     for (std::string_view f : fixed)
         if (upper == f) return true;
     if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")))

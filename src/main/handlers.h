@@ -24,7 +24,7 @@ void handle_support_get(const platform::Socket& s, HostState& st, const Request&
 void handle_support_post(const platform::Socket& s, HostState& st, const Request& r);
 
 // Start-up pieces owned by the same features.
-Prefs load_prefs();  // from prefs.txt, defaults when absent
+Prefs load_prefs();                      // from prefs.txt, defaults when absent
 void save_prefs_locked(const Prefs& p);  // writes prefs.txt; the caller holds prefs_mutex
 
 struct StartupPage {

@@ -60,9 +60,9 @@ bool run_and_wait(const std::vector<std::string>& args) {
 
 bool show_over_dbus(const std::string& uri) {
     // The URI is percent-encoded, so it holds no quote, backslash or comma that either tool would read.
-    if (run_and_wait({"gdbus", "call", "--session", "--timeout", "5", "--dest", "org.freedesktop.FileManager1",
-                      "--object-path", "/org/freedesktop/FileManager1", "--method",
-                      "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", "''"}))
+    if (run_and_wait({"gdbus", "call", "--session", "--timeout", "5", "--dest",
+                      "org.freedesktop.FileManager1", "--object-path", "/org/freedesktop/FileManager1",
+                      "--method", "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", "''"}))
         return true;
     return run_and_wait({"dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
                          "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",

@@ -20,10 +20,12 @@ function dataRoot() {
   return { root: dir, folder: join(dir, 'Quorvane'), file: join(dir, 'Quorvane', 'prefs.txt') };
 }
 
-async function startOn(data) {
+// The Host ends with the test, also when an assertion failed half-way.
+async function startOn(t, data) {
   // The Host finds its data folder "Quorvane" under this folder.
   const env = isWine ? { LocalAppData: hostPath(data.root) } : { XDG_DATA_HOME: data.root };
   const host = await startHost({ env });
+  t.after(() => host.stop());
   const session = await launch(host);
   return { host, session };
 }
@@ -42,18 +44,18 @@ async function postPrefs({ host, session }, query) {
   return res.text;
 }
 
-test('without prefs.txt the defaults are served and nothing is written', async () => {
+test('without prefs.txt the defaults are served and nothing is written', async (t) => {
   const data = dataRoot();
-  const ctx = await startOn(data);
+  const ctx = await startOn(t, data);
   assert.equal(await prefsJs(ctx), script('', 'm', '', ''));
   assert.equal(await prefsJs(ctx), "window.QVR_PREFS={\"theme\":\"\",\"size\":\"m\",\"lang\":\"\",\"calc\":\"\"}" + SCRIPT_TAIL);
   assert.equal(existsSync(data.file), false);
   await ctx.host.stop();
 });
 
-test('a POST stores only allowed values and writes the five lines', async () => {
+test('a POST stores only allowed values and writes the five lines', async (t) => {
   const data = dataRoot();
-  const ctx = await startOn(data);
+  const ctx = await startOn(t, data);
   // Each step starts from the state the one before it left.
   const steps = [
     ['?theme=blue&size=xl', ['', 'xl', '', '']],
@@ -80,47 +82,47 @@ test('a POST stores only allowed values and writes the five lines', async () => 
   await ctx.host.stop();
 });
 
-test('the values survive a restart, and the file is read leniently', async () => {
+test('the values survive a restart, and the file is read leniently', async (t) => {
   const data = dataRoot();
-  const first = await startOn(data);
+  const first = await startOn(t, data);
   await postPrefs(first, '?theme=dark&size=xl&lang=en&calc=y');
   await first.host.stop();
 
-  const second = await startOn(data);
+  const second = await startOn(t, data);
   assert.equal(await prefsJs(second), script('dark', 'xl', 'en', 'y'));
   await second.host.stop();
 
   // Written by hand: CR LF lines, spaces around the sign, a value not allowed, a later line winning,
   // a "+" before the time, a line without "=", an unknown key.
   writeFileSync(data.file, 'size=XL\r\nlang = en\r\ntheme=light\r\ntheme=dark\r\nno sign\r\nzoom=2\r\nsupport_last=+1700000000');
-  const third = await startOn(data);
+  const third = await startOn(t, data);
   assert.equal(await prefsJs(third), script('dark', 'm', 'en', ''));
   await postPrefs(third, '');
   assert.equal(readFileSync(data.file, 'utf8'), fileText('dark', 'm', 'en', '', 1700000000));
   await third.host.stop();
 
   writeFileSync(data.file, 'theme=dark\nsupport_last=abc\n');
-  const fourth = await startOn(data);
+  const fourth = await startOn(t, data);
   await postPrefs(fourth, '');
   assert.equal(readFileSync(data.file, 'utf8'), fileText('dark', 'm', '', '', 0));
   await fourth.host.stop();
 
   writeFileSync(data.file, Buffer.concat([Buffer.from('theme=dark\nsize=l\n'), Buffer.from([0xff, 0x0a])]));
-  const fifth = await startOn(data);
+  const fifth = await startOn(t, data);
   assert.equal(await prefsJs(fifth), script('', 'm', '', ''), 'a file that is not UTF-8 gives the defaults');
   await fifth.host.stop();
 });
 
 // Running as root, permissions stop nothing, so the file is made impossible to write for every user:
 // a folder stands where prefs.txt should be, or a regular file where the folder should be.
-test('when prefs.txt cannot be written the new values are still in force', async () => {
+test('when prefs.txt cannot be written the new values are still in force', async (t) => {
   const asFolder = dataRoot();
   mkdirSync(asFolder.file, { recursive: true });
   const blocked = dataRoot();
   writeFileSync(blocked.folder, 'not a folder');
 
   for (const [what, data] of [['prefs.txt is a folder', asFolder], ['Quorvane is a file', blocked]]) {
-    const ctx = await startOn(data);
+    const ctx = await startOn(t, data);
     assert.equal(await postPrefs(ctx, '?theme=dark&size=s&lang=ru&calc=t'), json('dark', 's', 'ru', 't'), what);
     assert.equal(await prefsJs(ctx), script('dark', 's', 'ru', 't'), what);
     assert.equal(await postPrefs(ctx, '?size=l'), json('dark', 'l', 'ru', 't'), what);

@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import { join } from 'node:path';
-import { hostPath, isWine, launch, localPath, request, startHost } from './harness.mjs';
+import { spawnSync } from 'node:child_process';
+import { hostPath, isWine, launch, localPath, request, startHost, waitFor, wineEnv } from './harness.mjs';
 
 const TOO_MANY = 'Слишком много файлов с таким именем';
 const NO_ACCESS = 'Нет доступа к папке «Загрузки»';
@@ -33,8 +34,10 @@ function tempFolder() {
   return dir;
 }
 
-async function startWithSession(options) {
+// The Host ends with the test, also when an assertion failed half-way.
+async function startWithSession(t, options) {
   const host = await startHost(options);
+  t.after(() => host.stop());
   const session = await launch(host);
   return { host, session };
 }
@@ -78,8 +81,8 @@ function savedPath(res) {
 
 const inDownloads = (ctx, file) => hostPath(join(ctx.host.dirs.downloads, file));
 
-test('a save answers the full path of a new file that holds exactly the body', async () => {
-  const ctx = await startWithSession();
+test('a save answers the full path of a new file that holds exactly the body', async (t) => {
+  const ctx = await startWithSession(t);
   const body = workbook({ size: 5000, tag: 'первый' });
   const res = await save(ctx, 'Итоги п.10 — финал', body);
   const path = savedPath(res);
@@ -94,8 +97,8 @@ test('a save answers the full path of a new file that holds exactly the body', a
   await ctx.host.stop();
 });
 
-test('wished-for names become safe file names', async () => {
-  const ctx = await startWithSession();
+test('wished-for names become safe file names', async (t) => {
+  const ctx = await startWithSession(t);
   const cases = [
     [undefined, 'П10.xlsx'],
     ['', 'П10 (1).xlsx'],
@@ -121,8 +124,8 @@ test('wished-for names become safe file names', async () => {
   await ctx.host.stop();
 });
 
-test('bodies that are not workbooks are refused and write nothing', async () => {
-  const ctx = await startWithSession();
+test('bodies that are not workbooks are refused and write nothing', async (t) => {
+  const ctx = await startWithSession(t);
   const noWorkbookPart = workbook();
   noWorkbookPart.write('xl/workbook.xmL', 400 - 15, 'latin1');
   const noSignature = workbook();
@@ -145,8 +148,8 @@ test('bodies that are not workbooks are refused and write nothing', async () => 
   await ctx.host.stop();
 });
 
-test('50 saves of one name at the same moment give 50 distinct complete files', async () => {
-  const ctx = await startWithSession();
+test('50 saves of one name at the same moment give 50 distinct complete files', async (t) => {
+  const ctx = await startWithSession(t);
   const bodies = Array.from({ length: 50 }, (_, i) => workbook({ size: 20_000 + i, tag: `save ${i}` }));
   const replies = await Promise.all(bodies.map((b) => save(ctx, 'Одно имя', b, { retryBusy: true })));
   const paths = replies.map(savedPath);
@@ -157,8 +160,8 @@ test('50 saves of one name at the same moment give 50 distinct complete files', 
   await ctx.host.stop();
 });
 
-test('when all 1,000 names are taken the save is refused and writes nothing', async () => {
-  const ctx = await startWithSession();
+test('when all 1,000 names are taken the save is refused and writes nothing', async (t) => {
+  const ctx = await startWithSession(t);
   const dl = ctx.host.dirs.downloads;
   writeFileSync(join(dl, 'полно.xlsx'), '');
   for (let n = 1; n <= 998; ++n) writeFileSync(join(dl, `полно (${n}).xlsx`), '');
@@ -179,16 +182,18 @@ test('when all 1,000 names are taken the save is refused and writes nothing', as
 });
 
 // Running as root, permissions stop nothing, so each case uses a failure that holds for every user.
-test('a Downloads folder that cannot be made gives 500 and leaves nothing behind', async () => {
+test('a Downloads folder that cannot be made gives 500 and leaves nothing behind', async (t) => {
   const blocker = join(tempFolder(), 'not-a-folder');
   writeFileSync(blocker, 'a regular file where a folder should be');
   for (const downloads of [blocker, join(blocker, 'Downloads')]) {
-    const env = isWine ? { QVR_TEST_DOWNLOADS: hostPath(downloads) } : { XDG_DOWNLOAD_DIR: downloads };
-    const ctx = await startWithSession({ env });
+    // Under Windows a known folder that cannot be used falls back to the profile's Downloads: block both.
+    const env = isWine ? { QVR_TEST_DOWNLOADS: hostPath(downloads), USERPROFILE: hostPath(blocker) } : { XDG_DOWNLOAD_DIR: downloads };
+    const ctx = await startWithSession(t, { env });
     const res = await save(ctx, 'x', workbook());
     assert.equal(res.status, 500, downloads);
     assert.equal(res.text, NO_ACCESS, downloads);
     assert.equal(readFileSync(blocker, 'utf8'), 'a regular file where a folder should be');
+    assert.deepEqual(readdirSync(ctx.host.dirs.downloads), [], 'nothing went anywhere else');
     // The save left no entry either: nothing can be opened.
     const opened = await open(ctx, 'file', hostPath(join(downloads, 'x.xlsx')));
     assert.equal(opened.status, 403);
@@ -196,23 +201,24 @@ test('a Downloads folder that cannot be made gives 500 and leaves nothing behind
   }
 });
 
-test('a folder where no file can be created gives 500 and leaves nothing behind', async () => {
+test('a folder where no file can be created gives 500 and leaves nothing behind', async (t) => {
   // /sys refuses new files to every user, root included.
   const env = isWine ? { QVR_TEST_DOWNLOADS: 'Z:\\sys' } : { XDG_DOWNLOAD_DIR: '/sys' };
-  const ctx = await startWithSession({ env });
+  const ctx = await startWithSession(t, { env });
   const res = await save(ctx, 'x', workbook());
   assert.equal(res.status, 500);
   assert.equal(res.text, CANNOT_CREATE);
   assert.equal(existsSync('/sys/x.xlsx'), false);
+  assert.deepEqual(readdirSync(ctx.host.dirs.downloads), [], 'nothing went anywhere else');
   await ctx.host.stop();
 });
 
-test('open refuses paths this run did not save, deleted files and unknown modes, in that order', async () => {
-  const earlier = await startWithSession();
+test('open refuses paths this run did not save, deleted files and unknown modes, in that order', async (t) => {
+  const earlier = await startWithSession(t);
   const fromEarlierRun = savedPath(await save(earlier, 'раньше', workbook()));
   await earlier.host.stop();
 
-  const ctx = await startWithSession();
+  const ctx = await startWithSession(t);
   const kept = savedPath(await save(ctx, 'остаётся', workbook()));
   const deleted = savedPath(await save(ctx, 'удалён', workbook()));
   const replaced = savedPath(await save(ctx, 'заменён папкой', workbook()));
@@ -268,11 +274,11 @@ function makeStandIns(dir, exitCodes = {}) {
   };
 }
 
-async function startWithStandIns(exitCodes, downloadsName) {
+async function startWithStandIns(t, exitCodes, downloadsName) {
   const dir = tempFolder();
   const standIns = makeStandIns(dir, exitCodes);
   const downloads = join(dir, downloadsName);
-  const ctx = await startWithSession({ env: { ...standIns.env, XDG_DOWNLOAD_DIR: downloads } });
+  const ctx = await startWithSession(t, { env: { ...standIns.env, XDG_DOWNLOAD_DIR: downloads } });
   return { ...ctx, standIns, downloads, dir };
 }
 
@@ -283,10 +289,12 @@ function assertNothingRan(ctx) {
 // Quotes, ";", "$(…)", back-quotes, "&" and spaces, in the folder and in the name alike.
 const HOSTILE_FOLDER = `dl "q" ; $(touch pwned) \`touch pwned\` 'x'`;
 const HOSTILE_NAME = `it's ; $(touch pwned) \`touch pwned\` & echo $HOME`;
+// Windows names cannot hold double quotes; everything else a command interpreter would read is here.
+const HOSTILE_WINDOWS_NAME = `it's ; $(touch pwned) & echo %PATH% ^ x`;
 const fileUri = (p) => 'file://' + p.split('/').map((s) => encodeURIComponent(s).replace(/[!'()*]/g, (c) => '%' + c.charCodeAt(0).toString(16).toUpperCase())).join('/');
 
-test('opening a saved file hands its path, as one argument, to xdg-open', { skip: isWine && 'the desktop opener of Linux' }, async () => {
-  const ctx = await startWithStandIns({}, HOSTILE_FOLDER);
+test('opening a saved file hands its path, as one argument, to xdg-open', { skip: isWine && 'the desktop opener of Linux' }, async (t) => {
+  const ctx = await startWithStandIns(t, {}, HOSTILE_FOLDER);
   const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
   assert.equal(path, join(ctx.downloads, HOSTILE_NAME + '.xlsx'));
 
@@ -298,8 +306,8 @@ test('opening a saved file hands its path, as one argument, to xdg-open', { skip
   await ctx.host.stop();
 });
 
-test('an opener that fails gives 500', { skip: isWine && 'the desktop opener of Linux' }, async () => {
-  const ctx = await startWithStandIns({ 'xdg-open': 3 }, 'Downloads');
+test('an opener that fails gives 500', { skip: isWine && 'the desktop opener of Linux' }, async (t) => {
+  const ctx = await startWithStandIns(t, { 'xdg-open': 3 }, 'Downloads');
   const path = savedPath(await save(ctx, 'x', workbook()));
   const res = await open(ctx, 'file', path);
   assert.equal(res.status, 500);
@@ -308,8 +316,8 @@ test('an opener that fails gives 500', { skip: isWine && 'the desktop opener of 
   await ctx.host.stop();
 });
 
-test('showing a saved file asks the file manager over D-Bus to select it', { skip: isWine && 'the desktop of Linux' }, async () => {
-  const ctx = await startWithStandIns({}, HOSTILE_FOLDER);
+test('showing a saved file asks the file manager over D-Bus to select it', { skip: isWine && 'the desktop of Linux' }, async (t) => {
+  const ctx = await startWithStandIns(t, {}, HOSTILE_FOLDER);
   const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
   const res = await open(ctx, 'folder', path);
   assert.equal(res.status, 200);
@@ -324,8 +332,8 @@ test('showing a saved file asks the file manager over D-Bus to select it', { ski
   await ctx.host.stop();
 });
 
-test('without a file manager on D-Bus the folder goes to xdg-open', { skip: isWine && 'the desktop of Linux' }, async () => {
-  const ctx = await startWithStandIns({ gdbus: 1, 'dbus-send': 1 }, HOSTILE_FOLDER);
+test('without a file manager on D-Bus the folder goes to xdg-open', { skip: isWine && 'the desktop of Linux' }, async (t) => {
+  const ctx = await startWithStandIns(t, { gdbus: 1, 'dbus-send': 1 }, HOSTILE_FOLDER);
   const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
   const res = await open(ctx, 'folder', path);
   assert.equal(res.status, 200);
@@ -338,7 +346,7 @@ test('without a file manager on D-Bus the folder goes to xdg-open', { skip: isWi
 
   // When xdg-open fails too, the folder cannot be shown.
   await ctx.host.stop();
-  const none = await startWithStandIns({ gdbus: 1, 'dbus-send': 1, 'xdg-open': 1 }, 'Downloads');
+  const none = await startWithStandIns(t, { gdbus: 1, 'dbus-send': 1, 'xdg-open': 1 }, 'Downloads');
   const p2 = savedPath(await save(none, 'x', workbook()));
   const res2 = await open(none, 'folder', p2);
   assert.equal(res2.status, 500);
@@ -346,14 +354,70 @@ test('without a file manager on D-Bus the folder goes to xdg-open', { skip: isWi
   await none.host.stop();
 });
 
-test('the Windows shell opens a saved file and Explorer shows it', { skip: !isWine && 'the Windows program' }, async () => {
-  const ctx = await startWithSession();
-  const path = savedPath(await save(ctx, `it's ; $(touch pwned) & x`, workbook()));
-  const shown = await open(ctx, 'folder', path);
-  assert.equal(shown.status, 200);
-  assert.equal(shown.text, 'ok');
-  const opened = await open(ctx, 'file', path);
-  assert.ok(opened.status === 200 || (opened.status === 500 && opened.text === CANNOT_OPEN), `${opened.status} ${opened.text}`);
-  assert.equal(existsSync(join(ctx.host.dirs.root, 'pwned')), false);
+// ---- the Windows shell (under wine): the started program's own argument vector, read from /proc
+
+// Wine's processes carry their parsed Windows arguments as their Unix argument vector.
+function processesWithArgument(arg) {
+  const found = [];
+  for (const pid of readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      const argv = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      while (argv.length && argv[argv.length - 1] === '') argv.pop(); // wine pads the vector with NULs
+      if (argv.includes(arg)) found.push({ pid: Number(pid), argv });
+    } catch {}
+  }
+  return found;
+}
+
+// Waits for the program that the Host started with `arg`, and ends it: headless, it would stay.
+async function startedProgram(arg) {
+  const found = await waitFor(() => processesWithArgument(arg).length && processesWithArgument(arg));
+  assert.ok(found && found.length === 1, `one program started with ${arg}`);
+  for (const { pid } of found) process.kill(pid, 'SIGKILL');
+  return found[0].argv;
+}
+
+function wineReg(...args) {
+  const r = spawnSync('wine', ['reg', ...args], { env: wineEnv(), stdio: 'ignore', timeout: 60_000 });
+  assert.equal(r.status, 0, `wine reg ${args.join(' ')}`);
+}
+
+test('Explorer is started with the file selected, the path intact', { skip: !isWine && 'the Windows program' }, async (t) => {
+  const ctx = await startWithSession(t);
+  const path = savedPath(await save(ctx, HOSTILE_WINDOWS_NAME, workbook()));
+  assert.equal(path, inDownloads(ctx, HOSTILE_WINDOWS_NAME + '.xlsx'));
+  const res = await open(ctx, 'folder', path);
+  assert.equal(res.status, 200);
+  assert.equal(res.text, 'ok');
+  const argv = await startedProgram(`/select,${path}`);
+  assert.match(argv[0], /^C:\\windows\\explorer\.exe$/i);
+  assert.equal(argv.length, 2, JSON.stringify(argv));
+  assert.equal(existsSync(join(ctx.host.dirs.root, 'pwned')), false, 'no command ran');
+  await ctx.host.stop();
+});
+
+test('the shell opens a saved file with the program registered for workbooks', { skip: !isWine && 'the Windows program' }, async (t) => {
+  // The test prefix knows no program for ".xlsx" until this test names one; without it the shell refuses.
+  const ctx = await startWithSession(t);
+  // Wine's shell expands %…% in the file it is given, so this name carries none.
+  const name = HOSTILE_WINDOWS_NAME.replace(/%/g, '');
+  const path = savedPath(await save(ctx, name, workbook()));
+  assert.equal(path, inDownloads(ctx, name + '.xlsx'));
+  spawnSync('wine', ['reg', 'delete', 'HKCR\\.xlsx', '/f'], { env: wineEnv(), stdio: 'ignore', timeout: 60_000 });
+  const refused = await open(ctx, 'file', path);
+  assert.equal(refused.status, 500);
+  assert.equal(refused.text, CANNOT_OPEN);
+
+  wineReg('add', 'HKCR\\.xlsx', '/ve', '/d', 'Brantelo.TestWorkbook', '/f');
+  wineReg('add', 'HKCR\\Brantelo.TestWorkbook\\shell\\open\\command', '/ve', '/d', '"C:\\windows\\system32\\notepad.exe" "%1"', '/f');
+  const res = await open(ctx, 'file', path);
+  assert.equal(res.status, 200, res.text);
+  assert.equal(res.text, 'ok');
+  const argv = await startedProgram(path);
+  assert.match(argv[0], /notepad\.exe$/i);
+  assert.deepEqual(argv.slice(1), [path]);
+  assert.equal(existsSync(join(ctx.host.dirs.root, 'pwned')), false, 'no command ran');
+  wineReg('delete', 'HKCR\\.xlsx', '/f');
   await ctx.host.stop();
 });

@@ -90,7 +90,7 @@ TEST(FileNames, RecognisesWorkbooksAtTheBoundaries) {
     EXPECT_FALSE(looks_like_workbook(workbook(200)));
     EXPECT_TRUE(looks_like_workbook(workbook(400, 237)));   // the marker ends at byte 256
     EXPECT_FALSE(looks_like_workbook(workbook(400, 238)));  // one byte past the first 256
-    EXPECT_TRUE(looks_like_workbook(workbook(400, 0 + 4)));
+    EXPECT_TRUE(looks_like_workbook(workbook(400, 4)));     // right after the signature
 
     std::string no_signature = workbook(300);
     no_signature[3] = '\x05';

@@ -32,8 +32,8 @@ TEST(PrefsFile, ReadsLines) {
         {"support_last=18446744073709551615", "", "m", "", "", UINT64_MAX},
         {"support_last=18446744073709551616", "", "m", "", "", 0},
         {"support_last=7\nsupport_last=x\n", "", "m", "", "", 0},
-        {"theme=light\r\nsize=l\r\nlang=ru\r\ncalc=yt\r\nsupport_last=1700000000\r\n", "light", "l", "ru", "yt",
-         1700000000},
+        {"theme=light\r\nsize=l\r\nlang=ru\r\ncalc=yt\r\nsupport_last=1700000000\r\n", "light", "l", "ru",
+         "yt", 1700000000},
         {"theme=dark\nsize=s\nlang=en\ncalc=t\nsupport_last=9", "dark", "s", "en", "t", 9},
         {"size=l\nsize=s\n", "", "s", "", "", 0},
         {"size=l\nsize=huge\n", "", "l", "", "", 0},
@@ -68,15 +68,17 @@ TEST(PrefsFile, WritesFiveLines) {
 
 TEST(PrefsFile, WritesTheScriptThePageRunsFirst) {
     EXPECT_EQ(prefs_json(Prefs{}), R"({"theme":"","size":"m","lang":"","calc":""})");
-    EXPECT_EQ(prefs_script(Prefs{}),
-              "window.QVR_PREFS={\"theme\":\"\",\"size\":\"m\",\"lang\":\"\",\"calc\":\"\"};(function(p){var "
-              "d=document.documentElement;if(p.theme)d.setAttribute('data-theme',p.theme);d.setAttribute('data-"
-              "size',p.size);if(p.lang)d.lang=p.lang;})(window.QVR_PREFS);\n");
+    EXPECT_EQ(
+        prefs_script(Prefs{}),
+        "window.QVR_PREFS={\"theme\":\"\",\"size\":\"m\",\"lang\":\"\",\"calc\":\"\"};(function(p){var "
+        "d=document.documentElement;if(p.theme)d.setAttribute('data-theme',p.theme);d.setAttribute('data-"
+        "size',p.size);if(p.lang)d.lang=p.lang;})(window.QVR_PREFS);\n");
     Prefs p{"light", "s", "ru", "y", 42};
-    EXPECT_EQ(prefs_script(p),
-              "window.QVR_PREFS={\"theme\":\"light\",\"size\":\"s\",\"lang\":\"ru\",\"calc\":\"y\"};(function(p){"
-              "var d=document.documentElement;if(p.theme)d.setAttribute('data-theme',p.theme);d.setAttribute('"
-              "data-size',p.size);if(p.lang)d.lang=p.lang;})(window.QVR_PREFS);\n");
+    EXPECT_EQ(
+        prefs_script(p),
+        "window.QVR_PREFS={\"theme\":\"light\",\"size\":\"s\",\"lang\":\"ru\",\"calc\":\"y\"};(function(p){"
+        "var d=document.documentElement;if(p.theme)d.setAttribute('data-theme',p.theme);d.setAttribute('"
+        "data-size',p.size);if(p.lang)d.lang=p.lang;})(window.QVR_PREFS);\n");
 }
 
 TEST(PrefsFile, AllowsOnlyTheKnownValues) {
