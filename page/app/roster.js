@@ -23,16 +23,23 @@ const Roster = (function () {
   const HEADER_KEYS = [
     ['name', /^(имя|фамилия|ф\.?и\.?о|спортсмен|name)/i],
     ['sex', /^(пол|sex|gender)/i],
-    ['dob', /(дата\s*рожд|д\.?\s*р\.?$|birth)/i],
+    ['dob', rx('(дата\\s*рожд|д\\.?\\s*р\\.?$|birth)', 'i')],
     ['age', /^(возраст|age)/i],
-    ['year', /^(год\s*рожд|г\.?\s*р\.?$|yob)/i],
+    ['year', rx('^(год\\s*рожд|г\\.?\\s*р\\.?$|yob)', 'i')],
     ['club', /^(клуб|команда|организация|club|team)/i],
     ['rank', /(разряд|звание|квал|лиценз|licen)/i],
   ];
 
+  // White space in these patterns is the Unicode White_Space set, as in the protocol patterns (rx, trimWs).
+  const CHARSET_RE = rx('charset\\s*=\\s*["\']?([A-Za-z0-9_-]+)', 'i');
+  const BR_RE = rx('<br\\s*\\/?>', 'gi');
+  const YEAR_END_RE = rx('(\\d{4})\\s*$');
+  const AGE_RE = rx('^\\s*([+-]?\\d+)');
+  const WS_BEFORE_COMMA_RE = rx('\\s+,');
+
   const NAMED_REFS = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: ' ', laquo: '«', raquo: '»' };
 
-  const TITLE_RE = /<td[^>]*>\s*<em[^>]*>\s*<b>([^<]*Список[^<]*)<\/b>/i;
+  const TITLE_RE = rx('<td[^>]*>\\s*<em[^>]*>\\s*<b>([^<]*Список[^<]*)<\\/b>', 'i');
   const LETTER_RE = /[A-Za-zА-Яа-яЁё]/;
   const REPLACEMENT_LIMIT = 20;
 
@@ -76,7 +83,7 @@ const Roster = (function () {
     const head = bytes.subarray(0, 4096);
     let latin = '';
     for (let i = 0; i < head.length; i += 1024) latin += String.fromCharCode.apply(null, head.subarray(i, i + 1024));
-    const m = /charset\s*=\s*["']?([A-Za-z0-9_-]+)/i.exec(latin);
+    const m = CHARSET_RE.exec(latin);
     let label = m ? m[1].toLowerCase() : 'utf-8';
     if (label.includes('1251')) label = 'windows-1251';
     let out = decodeWith(label, bytes);
@@ -112,7 +119,7 @@ const Roster = (function () {
   }
 
   function cellText(inner) {
-    let s = text(inner).replace(/<br\s*\/?>/gi, '\n').replace(/<[^>]*>/g, '');
+    let s = text(inner).replace(BR_RE, '\n').replace(/<[^>]*>/g, '');
     s = decodeRefs(s);
     return s.replace(/[ \t\r\u00a0]+/g, ' ');
   }
@@ -125,7 +132,7 @@ const Roster = (function () {
       const cells = [];
       const cellRe = /<t[dh]\b[^>]*>([\s\S]*?)(?=<t[dh]\b|<\/tr|$)/gi;
       for (let cm = cellRe.exec(rm[1]); cm; cm = cellRe.exec(rm[1])) {
-        cells.push(cellText(cm[1]).split('\n').map((line) => line.trim()));
+        cells.push(cellText(cm[1]).split('\n').map(trimWs));
       }
       if (cells.length) rows.push(cells);
     }
@@ -151,14 +158,14 @@ const Roster = (function () {
   // ---- single fields
 
   function normSex(value) {
-    const s = text(value).trim().toUpperCase();
+    const s = trimWs(text(value)).toUpperCase();
     if (/^(М|M|МУЖ)/.test(s)) return 'М';
     if (/^(Ж|F|W|ЖЕН)/.test(s)) return 'Ж';
     return '';
   }
 
   function normRank(value) {
-    const s = text(value).trim().toUpperCase().replace(/\s+/g, '').replace(/Р\.?$/, '');
+    const s = trimWs(text(value)).toUpperCase().replace(WS_RUN, '').replace(/Р\.?$/, '');
     if (s === '') return 'б/р';
     if (s === 'ЗМС' || s === 'МСМК' || s === 'ЗМС,МСМК') return 'МСМК';
     if (s === 'МС' || s === 'КМС' || s === 'I' || s === 'II' || s === 'III') return s;
@@ -171,7 +178,7 @@ const Roster = (function () {
   function parseHtml(input) {
     const html = text(input);
     const tm = TITLE_RE.exec(html);
-    const title = tm ? decodeRefs(tm[1]).trim() : '';
+    const title = tm ? trimWs(decodeRefs(tm[1])) : '';
     const athletes = [];
     const seen = new Set();
     let map = null;
@@ -184,22 +191,22 @@ const Roster = (function () {
       if (!map || !cells[map.name]) continue;
       const value = (key, i) => {
         const cell = key in map ? cells[map[key]] : undefined;
-        return cell && i < cell.length ? cell[i].trim() : '';
+        return cell && i < cell.length ? trimWs(cell[i]) : '';
       };
       cells[map.name].forEach((line, i) => {
-        const raw = line.trim();
+        const raw = trimWs(line);
         if (raw === '' || !LETTER_RE.test(raw) || !raw.includes(',')) return;
         const dob = value('dob', i);
-        const ym = /(\d{4})\s*$/.exec(dob) || /\d{4}/.exec(value('year', i));
-        const am = /^\s*([+-]?\d+)/.exec(value('age', i));
+        const ym = YEAR_END_RE.exec(dob) || /\d{4}/.exec(value('year', i));
+        const am = AGE_RE.exec(value('age', i));
         const rankRaw = value('rank', i);
         const rec = {
-          name: raw.replace(/\s+,/, ',').replace(/\s+/g, ' '),
+          name: raw.replace(WS_BEFORE_COMMA_RE, ',').replace(WS_RUN, ' '),
           sex: normSex(value('sex', i)),
           dob,
           year: ym ? parseInt(ym[1] || ym[0], 10) : null,
           age: am ? parseInt(am[1], 10) : null,
-          club: value('club', i).replace(/\s+/g, ' '),
+          club: value('club', i).replace(WS_RUN, ' '),
           rankRaw,
           rank: normRank(rankRaw),
         };

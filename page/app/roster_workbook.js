@@ -186,7 +186,7 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
     }
     rows[tr - 1] = totalRow;
 
-    rows[tr] = [null, { v: 'Жёлтые ячейки «Тренеров» заполняются вручную, «Итого» пересчитается само.', s: 6 }];
+    rows[tr] = [{ v: '', s: 0 }, { v: 'Жёлтые ячейки «Тренеров» заполняются вручную, «Итого» пересчитается само.', s: 6 }];
     merges.push(`B${tr + 1}:${L(last)}${tr + 1}`);
     rows[tr + 2] = [{ v: 'Строки для отчёта', s: 7 }];
 
@@ -214,7 +214,7 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
 
     if (hasOutside) {
       const r = tr + 8;
-      rows[r - 1] = [null, {
+      rows[r - 1] = [{ v: '', s: 0 }, {
         v: `Внимание: ${res.outside.length} спортсменов не попали ни в одну выбранную группу (столбец «Вне групп»). ` +
           'В п.8 они не учтены. Список — на листе «Спортсмены», фильтр «вне групп».',
         s: 6,

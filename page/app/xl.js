@@ -115,7 +115,8 @@ const XL = (function () {
     let x = '<c r="' + col(c) + (r + 1) + '"';
     const s = Number(rec.s) || 0;
     if (s) x += ' s="' + s + '"';
-    const v = rec.v;
+    // A number without a decimal form (Infinity, NaN) would make the package unreadable: no value then.
+    const v = typeof rec.v === 'number' && !Number.isFinite(rec.v) ? undefined : rec.v;
     if (rec.f !== undefined && rec.f !== null) {
       const text = typeof v === 'string';
       x += (text ? ' t="str"' : '') + '><f>' + esc(rec.f) + '</f>';

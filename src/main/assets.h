@@ -14,7 +14,7 @@ namespace brantelo {
 
 struct Asset {
     std::string path;
-    std::string_view bytes;                  // built-in bytes, or a view of `owned`
+    std::string_view bytes;                    // built-in bytes, or a view of `owned`
     std::shared_ptr<const std::string> owned;  // set for files that came with an update
     std::string content_type;
 };

@@ -19,10 +19,10 @@
 namespace brantelo {
 
 struct Prefs {
-    std::string theme;  // "", "light", "dark"
-    std::string size = "m";  // "s", "m", "l", "xl"
-    std::string lang;   // "", "ru", "en"
-    std::string calc;   // "", "y", "t", "yt"
+    std::string theme;               // "", "light", "dark"
+    std::string size = "m";          // "s", "m", "l", "xl"
+    std::string lang;                // "", "ru", "en"
+    std::string calc;                // "", "y", "t", "yt"
     std::uint64_t support_last = 0;  // seconds since 1970-01-01 UTC; 0 = never
 };
 

@@ -3,6 +3,7 @@
 #include <thread>
 #include <utility>
 
+#include "../platform/timer.h"
 #include "guard.h"
 #include "http.h"
 #include "routes.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr int kHeadReceiveTimeoutMs = 10000;
 constexpr int kSendTimeoutMs = 30000;
 constexpr int kBusySendTimeoutMs = 2000;
+constexpr int kAcceptRetryMs = 10;
 
 }  // namespace
 
@@ -33,7 +35,12 @@ void serve_connection(std::shared_ptr<HostState> st, platform::Socket s) {
 void accept_loop(const std::shared_ptr<HostState>& st, const platform::Socket& listener) {
     for (;;) {
         platform::Socket s = platform::accept_connection(listener);
-        if (!s.valid() || !platform::peer_is_loopback(s)) continue;
+        if (!s.valid()) {
+            // A lasting failure (no descriptors left, say) must not spin the main thread.
+            platform::pause_ms(kAcceptRetryMs);
+            continue;
+        }
+        if (!platform::peer_is_loopback(s)) continue;
         if (st->active_connections.fetch_add(1) >= kMaxConnections) {
             st->active_connections.fetch_sub(1);
             platform::set_send_timeout(s, kBusySendTimeoutMs);

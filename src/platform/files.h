@@ -64,9 +64,9 @@ bool delete_file(const std::string& path);
 std::optional<std::string> read_file(const std::string& path);
 
 struct DirEntry {
-    std::string name;       // UTF-8, invalid sequences replaced
-    bool regular = false;   // regular file, links followed
-    std::uint64_t size = 0; // as the listing reports it
+    std::string name;        // UTF-8, invalid sequences replaced
+    bool regular = false;    // regular file, links followed
+    std::uint64_t size = 0;  // as the listing reports it
 };
 
 // Lists a folder; none when it does not exist or cannot be listed.

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <exception>
 
 #include <shellapi.h>
 
@@ -41,6 +42,9 @@ void harden_process() {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     SetDllDirectoryW(L"");
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // A thread that cannot be started, or memory that runs out, ends the run without the runtime's
+    // message box: the program has no window of its own to explain it in.
+    std::set_terminate([] { TerminateProcess(GetCurrentProcess(), 3); });
 }
 
 void fatal(const std::string& message_utf8) {

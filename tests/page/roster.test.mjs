@@ -121,6 +121,9 @@ test('cell text: tags, character references and white space', () => {
     ['Р &copy; &unknown;, С', 'Р &copy; &unknown;, С'],
     ['&#12ab; Т, У', '&#12ab; Т, У'],
     ['Ф\t\u00a0 &nbsp;Х  ,  Ц', 'Ф Х, Ц'],
+    // White space is the Unicode set: U+0085 and U+2003 are spaces, the byte-order mark U+FEFF is not.
+    ['Ч\u0085,\u2003Ш\u0085', 'Ч, Ш'],
+    ['\ufeffЩ, Э', '\ufeffЩ, Э'],
   ];
   for (const [cell, name] of cases) {
     const got = Roster.parseHtml(HEAD + `<tr><td>${cell}<td>М<td>12<td>Клуб<td>`).athletes;

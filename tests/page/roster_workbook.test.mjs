@@ -107,7 +107,7 @@ test('teams sheet: layout, club rows, totals, lines and the warning row', () => 
     return [`SUM(${L}5:${L}7)`, 3];
   }));
   assert.deepEqual(t.rows[7].slice(0, 2), [{ v: '', s: 3 }, { v: 'Итого', s: 3 }]);
-  assert.deepEqual(t.rows[8], [null, { v: 'Жёлтые ячейки «Тренеров» заполняются вручную, «Итого» пересчитается само.', s: 6 }]);
+  assert.deepEqual(t.rows[8], [{ v: '', s: 0 }, { v: 'Жёлтые ячейки «Тренеров» заполняются вручную, «Итого» пересчитается само.', s: 6 }]);
   assert.deepEqual(t.rows[10], [{ v: 'Строки для отчёта', s: 7 }]);
   const sex = (s) => `COUNTIF('Спортсмены'!$C:$C,"${s}")`;
   assert.deepEqual(t.rows[11], [{ v: 'п.4', s: 7 }, {
@@ -125,7 +125,7 @@ test('teams sheet: layout, club rows, totals, lines and the warning row', () => 
     v: 'В соревнованиях участвовали 3 команды.',
     s: 8,
   }]);
-  assert.deepEqual(t.rows[15], [null, { v: 'Внимание: 2 спортсменов не попали ни в одну выбранную группу (столбец «Вне групп»). ' +
+  assert.deepEqual(t.rows[15], [{ v: '', s: 0 }, { v: 'Внимание: 2 спортсменов не попали ни в одну выбранную группу (столбец «Вне групп»). ' +
     'В п.8 они не учтены. Список — на листе «Спортсмены», фильтр «вне групп».', s: 6 }]);
   assert.equal(t.rows.length, 16);
 });

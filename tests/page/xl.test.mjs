@@ -63,6 +63,12 @@ test('worksheet XML of small sheets, exactly', () => {
         + '<c r="B1" t="str"><f>A1&amp;&quot;&quot;</f><v>xy</v></c></row></sheetData>' + MARGINS + '</worksheet>',
     },
     {
+      what: 'numbers without a decimal form are written without a value',
+      sheet: { name: 'S', rows: [[Infinity, { v: NaN, s: 5 }, { f: 'A1*2', v: -Infinity }]] },
+      xml: SHEET_OPEN + '<sheetData><row r="1"><c r="A1"/><c r="B1" s="5"/><c r="C1"><f>A1*2</f></c></row></sheetData>'
+        + MARGINS + '</worksheet>',
+    },
+    {
       what: 'landscape on A4, one page wide',
       sheet: { name: 'S', rows: [], landscape: true },
       xml: SHEET_OPEN + '<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr><sheetData></sheetData>' + MARGINS

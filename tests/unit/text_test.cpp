@@ -23,7 +23,7 @@ TEST(Text, ParsesUnsignedDecimal) {
 
 TEST(Text, ValidatesUtf8) {
     EXPECT_TRUE(valid_utf8("\xD0\x9F\xD1\x80\xD0\xB8"));
-    EXPECT_FALSE(valid_utf8("\xC0\xAF"));          // overlong
-    EXPECT_FALSE(valid_utf8("\xED\xA0\x80"));      // surrogate
-    EXPECT_FALSE(valid_utf8("\xD0"));              // cut short
+    EXPECT_FALSE(valid_utf8("\xC0\xAF"));      // overlong
+    EXPECT_FALSE(valid_utf8("\xED\xA0\x80"));  // surrogate
+    EXPECT_FALSE(valid_utf8("\xD0"));          // cut short
 }
