@@ -106,8 +106,10 @@ process.on('exit', () => {
 });
 await new Promise((r) => setTimeout(r, 700));
 
-const hostRun = wrk(`http://127.0.0.1:${host.port}/app.js`, [`Cookie: ${session.cookie}`]);
-const nginxRun = wrk(`http://127.0.0.1:${nginxPort}/app.js`, []);
+// The client asks for the close too, so that wrk reconnects as soon as a response is complete instead of
+// waiting to notice that the server closed.
+const hostRun = wrk(`http://127.0.0.1:${host.port}/app.js`, [`Cookie: ${session.cookie}`, 'Connection: close']);
+const nginxRun = wrk(`http://127.0.0.1:${nginxPort}/app.js`, ['Connection: close']);
 await host.stop();
 stopAll();
 
