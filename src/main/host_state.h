@@ -8,12 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <shared_mutex>
+#include <shared_mutex>  // std::shared_lock
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../net/service_address.h"
+#include "../platform/rwlock.h"
 #include "assets.h"
 
 namespace brantelo {
@@ -49,7 +50,7 @@ struct HostState {
     std::atomic<bool> window_seen{false};
 
     // Locked.
-    mutable std::shared_mutex page_mutex;
+    mutable platform::RwLock page_mutex;
     std::shared_ptr<const PageData> page;
 
     std::mutex last_end_mutex;

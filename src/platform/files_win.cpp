@@ -59,7 +59,8 @@ std::optional<std::string> env_var(const char* name) {
     DWORD got = GetEnvironmentVariableW(wname.c_str(), value.data(), n);
     if (got == 0 || got >= n) return std::nullopt;
     value.resize(got);
-    return to_utf8(value);
+    // A value that is not valid Unicode counts as not set: callers fall back to their defaults.
+    return to_utf8_strict(value);
 }
 
 std::string join_path(const std::string& folder, const std::string& name) {

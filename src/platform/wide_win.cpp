@@ -24,6 +24,17 @@ std::string to_utf8(std::wstring_view wide) {
     return out;
 }
 
+std::optional<std::string> to_utf8_strict(std::wstring_view wide) {
+    if (wide.empty()) return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::nullopt;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), static_cast<int>(wide.size()), out.data(),
+                        n, nullptr, nullptr);
+    return out;
+}
+
 std::string system_message(unsigned long code) {
     wchar_t* text = nullptr;
     DWORD n = FormatMessageW(
