@@ -66,7 +66,6 @@ set_source_files_properties(${_update_key_cpp} PROPERTIES INCLUDE_DIRECTORIES ${
 target_sources(brantelo_core PRIVATE ${_update_key_cpp})
 
 if(WIN32)
-  # bcrypt is linked with the other Windows libraries.
   if(BRANTELO_TESTS)
     # The signature check under Windows' own CNG, run against the Wycheproof vectors (under wine here).
     add_executable(wycheproof_check ${CMAKE_SOURCE_DIR}/tests/unit/wycheproof_main.cpp
@@ -75,7 +74,6 @@ if(WIN32)
     target_compile_definitions(wycheproof_check PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
     target_compile_options(wycheproof_check PRIVATE ${BRANTELO_WARNINGS})
     target_link_options(wycheproof_check PRIVATE -static -static-libgcc -static-libstdc++)
-    target_link_libraries(wycheproof_check PRIVATE bcrypt)
   endif()
 else()
   find_package(OpenSSL 3.0 REQUIRED COMPONENTS Crypto)

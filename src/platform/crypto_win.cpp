@@ -1,5 +1,6 @@
 // SHA-256 and ECDSA P-256 verification with Windows CNG (BCrypt).
 #include "crypto.h"
+#include "system_library_win.h"
 
 #include <windows.h>
 
@@ -11,15 +12,46 @@ namespace brantelo::platform {
 
 namespace {
 
+struct Bcrypt {
+    HMODULE library = system_library(L"bcrypt.dll");
+    decltype(&::BCryptOpenAlgorithmProvider) OpenAlgorithmProvider =
+        system_function<decltype(&::BCryptOpenAlgorithmProvider)>(library, "BCryptOpenAlgorithmProvider");
+    decltype(&::BCryptCloseAlgorithmProvider) CloseAlgorithmProvider =
+        system_function<decltype(&::BCryptCloseAlgorithmProvider)>(library, "BCryptCloseAlgorithmProvider");
+    decltype(&::BCryptDestroyKey) DestroyKey =
+        system_function<decltype(&::BCryptDestroyKey)>(library, "BCryptDestroyKey");
+    decltype(&::BCryptCreateHash) CreateHash =
+        system_function<decltype(&::BCryptCreateHash)>(library, "BCryptCreateHash");
+    decltype(&::BCryptDestroyHash) DestroyHash =
+        system_function<decltype(&::BCryptDestroyHash)>(library, "BCryptDestroyHash");
+    decltype(&::BCryptHashData) HashData =
+        system_function<decltype(&::BCryptHashData)>(library, "BCryptHashData");
+    decltype(&::BCryptFinishHash) FinishHash =
+        system_function<decltype(&::BCryptFinishHash)>(library, "BCryptFinishHash");
+    decltype(&::BCryptImportKeyPair) ImportKeyPair =
+        system_function<decltype(&::BCryptImportKeyPair)>(library, "BCryptImportKeyPair");
+    decltype(&::BCryptVerifySignature) VerifySignature =
+        system_function<decltype(&::BCryptVerifySignature)>(library, "BCryptVerifySignature");
+    bool loaded() const {
+        return OpenAlgorithmProvider && CloseAlgorithmProvider && DestroyKey && CreateHash && DestroyHash &&
+               HashData && FinishHash && ImportKeyPair && VerifySignature;
+    }
+};
+
+const Bcrypt& bcrypt() {
+    static const Bcrypt functions;
+    return functions;
+}
+
 class Provider {
 public:
     explicit Provider(LPCWSTR algorithm) {
-        if (BCryptOpenAlgorithmProvider(&handle_, algorithm, nullptr, 0) != 0) handle_ = nullptr;
+        if (bcrypt().OpenAlgorithmProvider(&handle_, algorithm, nullptr, 0) != 0) handle_ = nullptr;
     }
     Provider(const Provider&) = delete;
     Provider& operator=(const Provider&) = delete;
     ~Provider() {
-        if (handle_) BCryptCloseAlgorithmProvider(handle_, 0);
+        if (handle_) bcrypt().CloseAlgorithmProvider(handle_, 0);
     }
     BCRYPT_ALG_HANDLE get() const { return handle_; }
 
@@ -33,7 +65,7 @@ public:
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
     ~Key() {
-        if (handle_) BCryptDestroyKey(handle_);
+        if (handle_) bcrypt().DestroyKey(handle_);
     }
     BCRYPT_KEY_HANDLE* out() { return &handle_; }
     BCRYPT_KEY_HANDLE get() const { return handle_; }
@@ -47,10 +79,10 @@ public:
     Hash(const Hash&) = delete;
     Hash& operator=(const Hash&) = delete;
     explicit Hash(BCRYPT_ALG_HANDLE alg) {
-        if (!alg || BCryptCreateHash(alg, &handle_, nullptr, 0, nullptr, 0, 0) != 0) handle_ = nullptr;
+        if (!alg || bcrypt().CreateHash(alg, &handle_, nullptr, 0, nullptr, 0, 0) != 0) handle_ = nullptr;
     }
     ~Hash() {
-        if (handle_) BCryptDestroyHash(handle_);
+        if (handle_) bcrypt().DestroyHash(handle_);
     }
     BCRYPT_HASH_HANDLE get() const { return handle_; }
 
@@ -62,6 +94,7 @@ private:
 
 Digest sha256(const std::uint8_t* data, std::size_t len) {
     Digest out{};
+    if (!bcrypt().loaded()) return out;
     Provider alg(BCRYPT_SHA256_ALGORITHM);
     Hash hash(alg.get());
     if (!hash.get()) return out;
@@ -69,15 +102,16 @@ Digest sha256(const std::uint8_t* data, std::size_t len) {
     constexpr std::size_t kPiece = 1u << 30;
     for (std::size_t done = 0; done < len;) {
         const std::size_t n = len - done < kPiece ? len - done : kPiece;
-        if (BCryptHashData(hash.get(), const_cast<PUCHAR>(data + done), static_cast<ULONG>(n), 0) != 0)
+        if (bcrypt().HashData(hash.get(), const_cast<PUCHAR>(data + done), static_cast<ULONG>(n), 0) != 0)
             return Digest{};
         done += n;
     }
-    if (BCryptFinishHash(hash.get(), out.data(), static_cast<ULONG>(out.size()), 0) != 0) return Digest{};
+    if (bcrypt().FinishHash(hash.get(), out.data(), static_cast<ULONG>(out.size()), 0) != 0) return Digest{};
     return out;
 }
 
 bool ecdsa_p256_verify(const std::uint8_t key[64], const Digest& digest, const std::uint8_t sig[64]) {
+    if (!bcrypt().loaded()) return false;
     // The CNG public key blob: "ECS1", the key size 32 (little-endian), then X and Y.
     UCHAR blob[72] = {'E', 'C', 'S', '1', 32, 0, 0, 0};
     std::memcpy(blob + 8, key, 64);
@@ -89,9 +123,11 @@ bool ecdsa_p256_verify(const std::uint8_t key[64], const Digest& digest, const s
     Provider alg(BCRYPT_ECDSA_P256_ALGORITHM);
     if (!alg.get()) return false;
     Key pub;
-    if (BCryptImportKeyPair(alg.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, pub.out(), blob, sizeof blob, 0) != 0)
+    if (bcrypt().ImportKeyPair(alg.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, pub.out(), blob, sizeof blob, 0) !=
+        0)
         return false;
-    return BCryptVerifySignature(pub.get(), nullptr, hash, sizeof hash, signature, sizeof signature, 0) == 0;
+    return bcrypt().VerifySignature(pub.get(), nullptr, hash, sizeof hash, signature, sizeof signature, 0) ==
+           0;
 }
 
 }  // namespace brantelo::platform

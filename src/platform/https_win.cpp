@@ -5,11 +5,44 @@
 #include <string>
 
 #include "https.h"
+#include "system_library_win.h"
 #include "wide_win.h"
 
 namespace brantelo::platform {
 
 namespace {
+
+struct WinHttp {
+    HMODULE library = system_library(L"winhttp.dll");
+    decltype(&::WinHttpCloseHandle) CloseHandle =
+        system_function<decltype(&::WinHttpCloseHandle)>(library, "WinHttpCloseHandle");
+    decltype(&::WinHttpOpen) Open = system_function<decltype(&::WinHttpOpen)>(library, "WinHttpOpen");
+    decltype(&::WinHttpSetTimeouts) SetTimeouts =
+        system_function<decltype(&::WinHttpSetTimeouts)>(library, "WinHttpSetTimeouts");
+    decltype(&::WinHttpConnect) Connect =
+        system_function<decltype(&::WinHttpConnect)>(library, "WinHttpConnect");
+    decltype(&::WinHttpOpenRequest) OpenRequest =
+        system_function<decltype(&::WinHttpOpenRequest)>(library, "WinHttpOpenRequest");
+    decltype(&::WinHttpSetOption) SetOption =
+        system_function<decltype(&::WinHttpSetOption)>(library, "WinHttpSetOption");
+    decltype(&::WinHttpSendRequest) SendRequest =
+        system_function<decltype(&::WinHttpSendRequest)>(library, "WinHttpSendRequest");
+    decltype(&::WinHttpReceiveResponse) ReceiveResponse =
+        system_function<decltype(&::WinHttpReceiveResponse)>(library, "WinHttpReceiveResponse");
+    decltype(&::WinHttpQueryHeaders) QueryHeaders =
+        system_function<decltype(&::WinHttpQueryHeaders)>(library, "WinHttpQueryHeaders");
+    decltype(&::WinHttpReadData) ReadData =
+        system_function<decltype(&::WinHttpReadData)>(library, "WinHttpReadData");
+    bool loaded() const {
+        return CloseHandle && Open && SetTimeouts && Connect && OpenRequest && SetOption && SendRequest &&
+               ReceiveResponse && QueryHeaders && ReadData;
+    }
+};
+
+const WinHttp& winhttp() {
+    static const WinHttp functions;
+    return functions;
+}
 
 constexpr std::size_t kLargestReply = 65'536;
 constexpr DWORD kReadBuffer = 4'096;
@@ -22,7 +55,7 @@ public:
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     ~Handle() {
-        if (h_) WinHttpCloseHandle(h_);
+        if (h_) winhttp().CloseHandle(h_);
     }
     explicit operator bool() const { return h_ != nullptr; }
     HINTERNET get() const { return h_; }
@@ -32,11 +65,12 @@ private:
 };
 
 HINTERNET open_session() {
-    HINTERNET h = WinHttpOpen(L"Quorvane", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!winhttp().loaded()) return nullptr;
+    HINTERNET h = winhttp().Open(L"Quorvane", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                 WINHTTP_NO_PROXY_BYPASS, 0);
     if (!h)
-        h = WinHttpOpen(L"Quorvane", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                        WINHTTP_NO_PROXY_BYPASS, 0);
+        h = winhttp().Open(L"Quorvane", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                           WINHTTP_NO_PROXY_BYPASS, 0);
     return h;
 }
 
@@ -53,21 +87,21 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
 
     Handle session(open_session());
     if (!session) return fail("WinHttpOpen");
-    WinHttpSetTimeouts(session.get(), timeout_ms, timeout_ms, timeout_ms, timeout_ms);
+    winhttp().SetTimeouts(session.get(), timeout_ms, timeout_ms, timeout_ms, timeout_ms);
 
     std::wstring host = to_wide(target.host);
-    Handle connection(WinHttpConnect(session.get(), host.c_str(), target.port, 0));
+    Handle connection(winhttp().Connect(session.get(), host.c_str(), target.port, 0));
     if (!connection) return fail("WinHttpConnect");
 
     std::wstring verb = to_wide(method);
     std::wstring path = to_wide(full_path);
-    Handle request(WinHttpOpenRequest(connection.get(), verb.c_str(), path.c_str(), nullptr,
-                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                      target.secure ? WINHTTP_FLAG_SECURE : 0));
+    Handle request(winhttp().OpenRequest(connection.get(), verb.c_str(), path.c_str(), nullptr,
+                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                         target.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) return fail("WinHttpOpenRequest");
 
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    winhttp().SetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
 
     LPVOID data = WINHTTP_NO_REQUEST_DATA;
     DWORD length = 0;
@@ -75,14 +109,15 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
         data = const_cast<char*>(body->data());
         length = static_cast<DWORD>(body->size());
     }
-    if (!WinHttpSendRequest(request.get(), kHeaders, static_cast<DWORD>(-1L), data, length, length, 0))
+    if (!winhttp().SendRequest(request.get(), kHeaders, static_cast<DWORD>(-1L), data, length, length, 0))
         return fail("нет связи с сервером");
-    if (!WinHttpReceiveResponse(request.get(), nullptr)) return fail("сервер не ответил");
+    if (!winhttp().ReceiveResponse(request.get(), nullptr)) return fail("сервер не ответил");
 
     DWORD status = 0;
     DWORD status_size = sizeof status;
-    if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX) ||
+    if (!winhttp().QueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size,
+                                WINHTTP_NO_HEADER_INDEX) ||
         status < 100 || status > 599)
         return fail("непонятный ответ сервера");
 
@@ -90,7 +125,7 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
     char buffer[kReadBuffer];
     for (;;) {
         DWORD got = 0;
-        if (!WinHttpReadData(request.get(), buffer, kReadBuffer, &got))
+        if (!winhttp().ReadData(request.get(), buffer, kReadBuffer, &got))
             return fail("ответ сервера получен не полностью");
         if (got == 0) break;
         reply.append(buffer, got);

@@ -70,7 +70,7 @@ void write_stdout(const std::string& text) {
             p += written;
             left -= written;
         }
-        FlushFileBuffers(out);
+        // No FlushFileBuffers: on a pipe it waits until the reader has taken everything.
         return;
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -94,7 +94,8 @@ bool start_process(const std::string& program, const std::vector<std::string>& a
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr,
+                        nullptr, &si, &pi))
         return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
