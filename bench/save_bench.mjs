@@ -4,7 +4,7 @@
 //   BRANTELO_HOST="wine build/windows/Brantelo.exe" node bench/save_bench.mjs
 import { readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { hostCommand, launch, request, startHost } from '../tests/host/harness.mjs';
+import { action, hostCommand, launch, startHost } from '../tests/host/harness.mjs';
 
 const MB = 1024 * 1024;
 const rounds = Number(process.argv[2] || 10);
@@ -20,16 +20,7 @@ function workbook(size, tag) {
 }
 
 function save(host, session, name, body) {
-  return request(host, {
-    method: 'POST',
-    path: `/save?name=${encodeURIComponent(name)}`,
-    cookie: session.cookie,
-    origin: true,
-    fetchSite: 'same-origin',
-    headers: { 'Content-Type': 'application/octet-stream' },
-    body,
-    timeoutMs: 300_000,
-  });
+  return action(host, session, `/save?name=${encodeURIComponent(name)}`, body, { timeoutMs: 300_000 });
 }
 
 const stats = (ms) => {

@@ -11,7 +11,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import os from 'node:os';
 import { dirname, join } from 'node:path';
 import { buildUpdate, MAX_FILE_SIZE } from '../tools/qvrupd.mjs';
-import { hostPath, hostProgram, isWine, launch, request, startHost, wineEnv } from '../tests/host/harness.mjs';
+import { hostPath, hostProgram, isWine, launch, action, startHost, wineEnv } from '../tests/host/harness.mjs';
 
 const rounds = Number(process.argv[2] || 10);
 const keyPath = process.env.BRANTELO_UPDATE_TEST_KEY || join(dirname(hostProgram), 'update-test-key.pem');
@@ -52,15 +52,7 @@ try {
   for (let i = 0; i < rounds; i++) {
     const body = largest(`2.2.${i}`);
     const start = performance.now();
-    const res = await request(host, {
-      method: 'POST',
-      path: '/update',
-      cookie: session.cookie,
-      origin: true,
-      fetchSite: 'same-origin',
-      headers: { 'Content-Type': 'application/octet-stream' },
-      body,
-    });
+    const res = await action(host, session, '/update', body);
     ms.push(performance.now() - start);
     if (res.status !== 200) throw new Error(`/update answered ${res.status} ${res.text}`);
   }

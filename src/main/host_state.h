@@ -6,14 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <shared_mutex>  // std::shared_lock
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "../net/service_address.h"
 #include "../platform/rwlock.h"
 #include "assets.h"
 
@@ -41,7 +39,6 @@ struct HostState {
     std::string cookie_name;
     std::string session_token;
     std::vector<RefusedUpdate> refused;
-    std::optional<ServiceAddress> service;
 
     // Atomic.
     std::atomic<bool> launch_key_used{false};

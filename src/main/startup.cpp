@@ -6,7 +6,6 @@
 #include <memory>
 #include <thread>
 
-#include "../net/service_address.h"
 #include "../platform/net.h"
 #include "../platform/process.h"
 #include "../platform/random.h"
@@ -67,7 +66,6 @@ void run_host() {
     st->cookie_name = "qvrs_" + std::to_string(port);
     st->session_token = draw_secret();
     st->last_stream_end = Clock::now();
-    st->service = read_service_address();
     st->prefs = load_prefs();
     st->page = std::move(page.page);
     st->refused = std::move(page.refused);

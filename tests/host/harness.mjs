@@ -374,6 +374,16 @@ export async function request(host, opts = {}) {
   return result;
 }
 
+// A POST action as the Page sends it: the session cookie, the right Origin, a same-origin fetch site and,
+// with a body, the content type the Page uses. `opts` may add or override anything request() takes.
+export function action(host, session, path, body, opts = {}) {
+  const headers = body !== undefined ? { 'Content-Type': 'application/octet-stream' } : {};
+  return request(host, {
+    method: 'POST', path, cookie: session.cookie, origin: true, fetchSite: 'same-origin', body, ...opts,
+    headers: { ...headers, ...(opts.headers || {}) },
+  });
+}
+
 // The launch request: GET /?k=key. Returns { cookieName, token, cookie, response }.
 export async function launch(host) {
   const res = await request(host, { path: `/?k=${host.key}` });

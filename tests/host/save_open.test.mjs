@@ -5,7 +5,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSyn
 import os from 'node:os';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { hostPath, isWine, launch, localPath, request, startHost, waitFor, wineEnv } from './harness.mjs';
+import { action, hostPath, isWine, launch, localPath, request, startHost, waitFor, wineEnv } from './harness.mjs';
 
 const TOO_MANY = 'Слишком много файлов с таким именем';
 const NO_ACCESS = 'Нет доступа к папке «Загрузки»';
@@ -44,16 +44,7 @@ async function startWithSession(t, options) {
 
 export function save({ host, session }, name, body, { retryBusy = false } = {}) {
   const path = name === undefined ? '/save' : `/save?name=${typeof name === 'string' ? encodeURIComponent(name) : name.raw}`;
-  const once = () =>
-    request(host, {
-      method: 'POST',
-      path,
-      cookie: session.cookie,
-      origin: true,
-      fetchSite: 'same-origin',
-      headers: { 'Content-Type': 'application/octet-stream' },
-      body,
-    });
+  const once = () => action(host, session, path, body);
   if (!retryBusy) return once();
   // The server serves 48 connections at a time and refuses the rest with 503: such a save is sent again.
   return (async () => {

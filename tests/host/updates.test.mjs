@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, openSync, closeSync, ftruncateSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { buildUpdate, layoutPayload, signPayload } from '../../tools/qvrupd.mjs';
-import { JSON_TYPE, TEXT_PLAIN, checkFramed, header, hostPath, hostProgram, launch, request, startHost } from './harness.mjs';
+import { JSON_TYPE, action, TEXT_PLAIN, checkFramed, header, hostPath, hostProgram, launch, request, startHost } from './harness.mjs';
 
 const keyPath = process.env.BRANTELO_UPDATE_TEST_KEY || join(dirname(hostProgram), 'update-test-key.pem');
 if (!existsSync(keyPath)) {
@@ -79,15 +79,7 @@ async function version(h) {
 }
 
 function install({ host, session }, body) {
-  return request(host, {
-    method: 'POST',
-    path: '/update',
-    cookie: session.cookie,
-    origin: true,
-    fetchSite: 'same-origin',
-    headers: { 'Content-Type': 'application/octet-stream' },
-    body,
-  });
+  return action(host, session, '/update', body);
 }
 
 const sortedSkipped = (json) => [...json.skipped].sort((a, b) => (a.file < b.file ? -1 : a.file > b.file ? 1 : 0));
