@@ -54,10 +54,6 @@ ListenResult listen_loopback(int backlog) {
         return out;
     }
     Socket owned(static_cast<std::intptr_t>(s));
-    // No other program may bind the same address and port and take the window's connections.
-    BOOL exclusive = TRUE;
-    setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
-               sizeof exclusive);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = 0;
