@@ -1,0 +1,5 @@
+// The interface: the results tab: protocols in, the clause-10 report out.
+// Uses: Shell
+const Results = (() => {
+  return {};
+})();

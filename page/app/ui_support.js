@@ -1,0 +1,5 @@
+// The interface: the support dialog.
+// Uses: Shell
+const Support = (() => {
+  return {};
+})();
