@@ -27,7 +27,14 @@ async function openRu(t, options = {}) {
 const text = (page, sel) => page.$eval(sel, (el) => el.textContent.trim());
 const visible = (page, sel) => page.$eval(sel, (el) => !el.hidden && el.getClientRects().length > 0);
 const facts = (page) => page.$$eval('#facts .fact', (list) => list.map((f) => f.textContent.trim()));
-const tiles = (page) => page.$$eval('#ranks .tile', (list) => list.map((x) => [x.querySelector('.tilekey').textContent, x.querySelector('.tilefig').textContent, x.classList.contains('hit')]));
+const tiles = (page) =>
+  page.$$eval('#ranks .tile', (list) =>
+    list.map((x) => [
+      x.querySelector('.tilekey').textContent,
+      x.querySelector('.tilefig').textContent,
+      x.classList.contains('hit'),
+    ]),
+  );
 
 test('one protocol through the file input: every card of the result', async (t) => {
   const { page, problems } = await openRu(t);
@@ -61,34 +68,53 @@ test('one protocol through the file input: every card of the result', async (t) 
   assert.equal(await visible(page, '#youthset'), false);
   assert.equal(await visible(page, '#miss'), false);
 
-  assert.deepEqual(await page.$$eval('#dsqnums .num', (l) => l.map((n) => n.textContent)), ['2всего DSQ', '1в личных видах', '1в эстафетах']);
+  assert.deepEqual(await page.$$eval('#dsqnums .num', (l) => l.map((n) => n.textContent)), [
+    '2всего DSQ',
+    '1в личных видах',
+    '1в эстафетах',
+  ]);
   assert.equal(await text(page, '#dsqline'), want.dsqLine);
   assert.equal(await visible(page, '#dsqlist'), true);
-  assert.deepEqual(
-    await page.$$eval('#dsqtable tr', (l) => l.map((r) => [...r.cells].map((c) => c.textContent))),
-    [
-      ['№', 'Дистанция', 'Вид', 'Спортсмен / команда', 'Клуб'],
-      ['1', 'Юноши, 50m Вольный стиль', 'личный', 'СИДОРОВ Олег', 'СШОР г. Красноярск'],
-      ['3', 'Смешанная эстафета 4x50m Вольный стиль', 'эстафета', 'Дельфин', 'г. Ачинск'],
-    ],
-  );
-  assert.deepEqual(await page.$$eval('#dnsnums .numval', (l) => l.map((n) => n.textContent)), ['3', '2', '1', '2', '1']);
+  assert.deepEqual(await page.$$eval('#dsqtable tr', (l) => l.map((r) => [...r.cells].map((c) => c.textContent))), [
+    ['№', 'Дистанция', 'Вид', 'Спортсмен / команда', 'Клуб'],
+    ['1', 'Юноши, 50m Вольный стиль', 'личный', 'СИДОРОВ Олег', 'СШОР г. Красноярск'],
+    ['3', 'Смешанная эстафета 4x50m Вольный стиль', 'эстафета', 'Дельфин', 'г. Ачинск'],
+  ]);
+  assert.deepEqual(await page.$$eval('#dnsnums .numval', (l) => l.map((n) => n.textContent)), [
+    '3',
+    '2',
+    '1',
+    '2',
+    '1',
+  ]);
   assert.equal(await text(page, '#dnsline'), want.dnsLine);
   const dnsRows = await page.$$eval('#dnstable tr', (l) => l.map((r) => [...r.cells].map((c) => c.textContent)));
   assert.deepEqual(dnsRows[0], ['№', 'Дистанция', 'Заплыв', 'Отметка', 'Спортсмен / команда', 'Клуб']);
   assert.equal(dnsRows.length, 1 + 4);
   assert.ok(dnsRows.some((r) => r[3] === 'DNF'));
-  assert.ok(dnsRows.some((r) => r[4] === 'Юность эстафета'), JSON.stringify(dnsRows));
-  assert.ok(dnsRows.some((r) => r[2] === 'финал'), 'a record without a phase shows the final');
+  assert.ok(
+    dnsRows.some((r) => r[4] === 'Юность эстафета'),
+    JSON.stringify(dnsRows),
+  );
+  assert.ok(
+    dnsRows.some((r) => r[2] === 'финал'),
+    'a record without a phase shows the final',
+  );
 
   // The club table: muted dashes, green cells, the total row.
   const clubs = await page.$$eval('#clubtable tr', (l) =>
     l.map((r) => [...r.cells].map((c) => [c.textContent, c.className])),
   );
-  assert.equal(clubs[0].map((c) => c[0]).join('|'), 'Клуб|Город|МСМКвып. (подтв.)|МСвып. (подтв.)|КМСвып. (подтв.)|Iвып. (подтв.)|IIвып. (подтв.)|IIIвып. (подтв.)|Итоговып. (подтв.)');
+  assert.equal(
+    clubs[0].map((c) => c[0]).join('|'),
+    'Клуб|Город|МСМКвып. (подтв.)|МСвып. (подтв.)|КМСвып. (подтв.)|Iвып. (подтв.)|IIвып. (подтв.)|IIIвып. (подтв.)|Итоговып. (подтв.)',
+  );
   assert.equal(clubs.length, 1 + want.clubs + 1);
   const total = clubs[clubs.length - 1];
-  assert.deepEqual(total.map((c) => c[0]), ['Итого', '', '—', '—', '1 (1)', '1 (0)', '1 (1)', '—', '3 (2)']);
+  assert.deepEqual(
+    total.map((c) => c[0]),
+    ['Итого', '', '—', '—', '1 (1)', '1 (0)', '1 (1)', '—', '3 (2)'],
+  );
   assert.equal(total[2][1], 'muted');
   assert.equal(total[4][1], 'good');
   assert.equal(await page.$eval('#clubtable tr.total', (r) => getComputedStyle(r.cells[0]).fontWeight), '700');
@@ -117,7 +143,10 @@ test('a morning and a whole-day protocol dropped on the zone: the overlap note a
     `Загруженные файлы пересекаются: одни и те же заплывы есть в нескольких файлах (например, протокол утра и протокол всего дня). Повторы учтены один раз: убрано результатов — ${want.dups.rows}, DSQ — ${want.dups.dsq}, неявок — ${want.dups.dns}. ` +
       'В протоколе одна и та же дистанция напечатана под двумя номерами (17 и 117) с одним и тем же списком. Она учтена один раз: убрано результатов — 2, DSQ — 0, неявок — 1.',
   );
-  assert.deepEqual(await page.$$eval('#chips .chip-name', (l) => l.map((n) => n.textContent)), ['morning.pdf', 'day.pdf']);
+  assert.deepEqual(await page.$$eval('#chips .chip-name', (l) => l.map((n) => n.textContent)), [
+    'morning.pdf',
+    'day.pdf',
+  ]);
 
   // Unticking the morning file counts the day alone, without reading anything again.
   await page.click('#chips .chip-file >> nth=0');
@@ -156,7 +185,10 @@ test('every swim counts separately when asked; the count follows every option at
   }
   // Neither every swim nor the pool is stored; no file is read again.
   assert.equal((await hostPrefs(page)).calc, 't');
-  assert.deepEqual(requests.filter((p) => p !== '/prefs' && p !== '/prefs.js'), []);
+  assert.deepEqual(
+    requests.filter((p) => p !== '/prefs' && p !== '/prefs.js'),
+    [],
+  );
   await page.uncheck('#bytime');
   assert.equal((await hostPrefs(page)).calc, '');
   assert.deepEqual(problems, []);
@@ -171,7 +203,10 @@ test('the youth box adds three tiles and columns, stores "y", and is still ticke
   await give(page, 'input', [{ name: 'day.pdf', bytes: PDF.day }]);
   await settled(page);
   await page.check('#youth');
-  assert.deepEqual((await tiles(page)).map((x) => x[0]), ['МСМК', 'МС', 'КМС', 'I', 'II', 'III', 'I юн.', 'II юн.', 'III юн.']);
+  assert.deepEqual(
+    (await tiles(page)).map((x) => x[0]),
+    ['МСМК', 'МС', 'КМС', 'I', 'II', 'III', 'I юн.', 'II юн.', 'III юн.'],
+  );
   assert.equal(await page.$$eval('#clubtable thead th', (l) => l.length), 2 + 9 + 1);
   assert.equal(await text(page, '#line'), (await expected(page, [PDF.day], { youth: true })).line);
   assert.equal(await visible(page, '#youthset'), true);
@@ -194,7 +229,8 @@ test('ranks by time: the pool list and every sentence of its note', async (t) =>
   await give(page, 'input', [{ name: 'bytime.pdf', bytes: PDF.bytime }]);
   await settled(page);
   assert.equal(await visible(page, '#youthset'), false);
-  const ALWAYS = 'Разряд, проставленный в протоколе, главнее; по времени определяется только там, где в протоколе пусто. Таблица нормативов — russwimming.ru, 2026 год.';
+  const ALWAYS =
+    'Разряд, проставленный в протоколе, главнее; по времени определяется только там, где в протоколе пусто. Таблица нормативов — russwimming.ru, 2026 год.';
   const steps = [
     [() => page.check('#youth'), { youth: true }],
     [() => page.selectOption('#pool', '25'), { youth: true, pool: 25 }],
@@ -208,8 +244,14 @@ test('ranks by time: the pool list and every sentence of its note', async (t) =>
     const want = [];
     if (opts.youth) want.push(`Юношеские разряды: из протокола — ${yi.printed}, определено по времени — ${yi.byTime}.`);
     if (opts.adultByTime) want.push(`Взрослых разрядов определено по времени — ${yi.adultByTime}.`);
-    if (yi.noPool > 0) want.push(`В протоколе не указана длина бассейна — выберите её, и программа определит разряд по времени ещё у ${yi.noPool} результатов.`);
-    if (yi.adult > 0) want.push(`Ещё ${yi.adult} результатов без разряда в протоколе по таблице соответствуют взрослым разрядам — они не добавлены. Чтобы добавить, включите галочку «Определять взрослые разряды по времени».`);
+    if (yi.noPool > 0)
+      want.push(
+        `В протоколе не указана длина бассейна — выберите её, и программа определит разряд по времени ещё у ${yi.noPool} результатов.`,
+      );
+    if (yi.adult > 0)
+      want.push(
+        `Ещё ${yi.adult} результатов без разряда в протоколе по таблице соответствуют взрослым разрядам — они не добавлены. Чтобы добавить, включите галочку «Определять взрослые разряды по времени».`,
+      );
     if (yi.unknown > 0) want.push(`Не удалось определить по времени: ${yi.unknown} (такой дистанции нет в таблице).`);
     want.push(ALWAYS);
     want.forEach((s) => seen.add(s.slice(0, 12)));
@@ -248,18 +290,35 @@ test('failures: no PDF, a scan, a letter, 3001 pages, a damaged file; the list i
   assert.equal(await visible(page, '#empty'), true);
 
   await give(page, 'input', [{ name: 'letter.pdf', bytes: PDF.letter }]);
-  await statusIs('Не нашёл ни одного результата. Проверьте, что это итоговый протокол Splash Meet Manager с колонками «Время» и «Разряд».');
+  await statusIs(
+    'Не нашёл ни одного результата. Проверьте, что это итоговый протокол Splash Meet Manager с колонками «Время» и «Разряд».',
+  );
 
   await give(page, 'input', [{ name: 'big.pdf', bytes: PDF.pages3001 }]);
-  await statusIs('Не удалось прочитать PDF: в файле 3001 страниц, это не похоже на протокол (допустимо до 3000). Попробуйте выгрузить протокол заново.');
-  assert.deepEqual(await page.$$eval('#chips .chip-name', (l) => l.map((n) => n.textContent)), ['scan.pdf', 'letter.pdf']);
+  await statusIs(
+    'Не удалось прочитать PDF: в файле 3001 страниц, это не похоже на протокол (допустимо до 3000). Попробуйте выгрузить протокол заново.',
+  );
+  assert.deepEqual(await page.$$eval('#chips .chip-name', (l) => l.map((n) => n.textContent)), [
+    'scan.pdf',
+    'letter.pdf',
+  ]);
 
   await give(page, 'input', [{ name: 'broken.pdf', bytes: PDF.broken }]);
-  await page.waitForFunction(() => /^Не удалось прочитать PDF: .+\. Попробуйте выгрузить протокол заново\.$/.test(document.getElementById('status').textContent));
-  assert.deepEqual(await page.$$eval('#chips .chip-name', (l) => l.map((n) => n.textContent)), ['scan.pdf', 'letter.pdf']);
+  await page.waitForFunction(() =>
+    /^Не удалось прочитать PDF: .+\. Попробуйте выгрузить протокол заново\.$/.test(
+      document.getElementById('status').textContent,
+    ),
+  );
+  assert.deepEqual(await page.$$eval('#chips .chip-name', (l) => l.map((n) => n.textContent)), [
+    'scan.pdf',
+    'letter.pdf',
+  ]);
   assert.equal(await visible(page, '#readbar'), false);
   // Only the reader's own failures were logged.
-  assert.ok(problems.every((p) => /console:/.test(p)), problems.join('\n'));
+  assert.ok(
+    problems.every((p) => /console:/.test(p)),
+    problems.join('\n'),
+  );
 });
 
 test('no achieved rank anywhere: the error, and the result stays on show', async (t) => {
@@ -268,7 +327,10 @@ test('no achieved rank anywhere: the error, and the result stays on show', async
   await settled(page);
   assert.equal(await visible(page, '#result'), true);
   assert.equal(await page.getAttribute('#status', 'class'), 'status err');
-  assert.match(await text(page, '#status'), /^В этом протоколе ни у одного результата не проставлен выполненный разряд/);
+  assert.match(
+    await text(page, '#status'),
+    /^В этом протоколе ни у одного результата не проставлен выполненный разряд/,
+  );
 });
 
 test('text from a protocol is shown as text, never as markup', async (t) => {
@@ -311,11 +373,17 @@ test('the change of language redraws the result and its notes; the report lines 
   await page.click('[data-set-lang="en"]');
   assert.equal(await text(page, '#line'), line);
   assert.equal((await facts(page))[0], 'Individual events: 3');
-  assert.match(await text(page, '#status'), /^The loaded files overlap: .* The protocol prints the same event under two numbers \(17 and 117\)/);
+  assert.match(
+    await text(page, '#status'),
+    /^The loaded files overlap: .* The protocol prints the same event under two numbers \(17 and 117\)/,
+  );
   assert.equal(await page.$eval('#ranks .tilecap', (n) => n.textContent), 'new (conf.)');
   assert.equal(await text(page, '#dl'), 'Save Excel');
   assert.equal(await page.$eval('#dsqtable th', (n) => n.textContent), 'No.');
-  assert.equal(await text(page, '#filesnote'), 'A tick on a file means it is included in the calculation; the cross removes the file from the list.');
+  assert.equal(
+    await text(page, '#filesnote'),
+    'A tick on a file means it is included in the calculation; the cross removes the file from the list.',
+  );
   assert.match(await text(page, '#dsqline'), /^Во время соревнований/);
   await openMenu(page);
   await page.click('[data-set-lang="ru"]');

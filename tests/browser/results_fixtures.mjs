@@ -1,4 +1,5 @@
 // Shared pieces of the results-tab browser tests: protocol PDFs made from known lines, handing files to
+/* global PdfText, buildWorkbook, Core */
 // the page through its file input or a drop, and what the workbook builder gives for the same lines.
 import { linesPdf, makePdf } from '../fixtures/pdf_writer.mjs';
 import { DAY, MORNING, PLAIN } from '../fixtures/results_protocols.mjs';
@@ -56,7 +57,14 @@ export const PDF = {
   // Fewer than 5 lines of text: what a scan gives.
   scan: linesPdf(['Страница 1', 'Протокол']),
   // Text, but not a results protocol.
-  letter: linesPdf(['Уважаемые коллеги!', 'Приглашаем вас на семинар судей.', 'Начало в 10:00.', 'Зал 2, второй этаж.', 'Регистрация на месте.', 'Оргкомитет']),
+  letter: linesPdf([
+    'Уважаемые коллеги!',
+    'Приглашаем вас на семинар судей.',
+    'Начало в 10:00.',
+    'Зал 2, второй этаж.',
+    'Регистрация на месте.',
+    'Оргкомитет',
+  ]),
   pages3001: makePdf(Array.from({ length: 3001 }, (_, i) => [{ text: `стр ${i + 1}`, x: 100, y: 700 }])),
   broken: Uint8Array.from(Buffer.from('%PDF-1.4\nthis is not really a PDF file at all\n')),
 };
@@ -113,7 +121,8 @@ export async function expected(page, pdfs, opts = {}) {
       const res = buildWorkbook(parts, opts);
       let bin = '';
       const bytes = res.bytes;
-      for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      for (let i = 0; i < bytes.length; i += 0x8000)
+        bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
       return {
         line: Core.line10Report(res.stats.total),
         dsqLine: Core.dsqLine(res.dsq),
