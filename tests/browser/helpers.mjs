@@ -109,7 +109,8 @@ export function pageFiles() {
 // Serves the page files (plus `extra`: path -> [type, bytes]) on 127.0.0.1; the page is opened as
 // http://localhost:PORT/ so that it runs as the web version. There is no prefs.js here, as on any web
 // site. Returns { url, port, requests, close() }.
-export async function startStatic({ extra = {}, files = pageFiles() } = {}) {
+// `headers` are added to every response.
+export async function startStatic({ extra = {}, files = pageFiles(), headers = {} } = {}) {
   const table = { ...files, ...extra };
   const requests = [];
   const server = http.createServer((req, res) => {
@@ -121,7 +122,7 @@ export async function startStatic({ extra = {}, files = pageFiles() } = {}) {
       res.end('not found');
       return;
     }
-    res.writeHead(200, { 'Content-Type': hit[0], 'Cache-Control': 'no-store' });
+    res.writeHead(200, { 'Content-Type': hit[0], 'Cache-Control': 'no-store', ...headers });
     res.end(req.method === 'HEAD' ? undefined : hit[1]);
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
@@ -153,8 +154,10 @@ export async function openWeb(browser, url, { contextOptions = {}, init } = {}) 
 const AXE = join(repoRoot, 'node_modules', 'axe-core', 'axe.min.js');
 
 // The violations of serious or critical impact, as short texts (empty when there are none).
+// The script is evaluated through the browser's debugging interface, which the page's content security
+// policy (no inline scripts) does not cover.
 export async function axeSerious(page, { include } = {}) {
-  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ path: AXE });
+  if (!(await page.evaluate(() => !!window.axe))) await page.evaluate(readFileSync(AXE, 'utf8'));
   const result = await page.evaluate(async (sel) => {
     const r = await window.axe.run(sel ? document.querySelector(sel) : document, { resultTypes: ['violations'] });
     return r.violations.map((v) => ({
