@@ -445,6 +445,10 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
     rows[3] = head;
     rows[4] = sub;
     const pair = (n) => (k) => [C(2 + 2 * k) + n, C(3 + 2 * k) + n];
+    // Clubs and cities are compared exactly, as computeStats tells them apart: a criterion of COUNTIFS
+    // would ignore case and read * ? ~ as wildcards. The ranges end at the last listed result.
+    const list = (c) => `${ALL}!$${c}$2:$${c}$${ctx.rows.length + 1}`;
+    const same = (c, own, n) => `EXACT(${list(c)},$${own}${n})`;
     const sums = (n, first) => order.map((_, k) => `${C(first + 2 * k)}${n}`).join('+');
     stats.clubs.forEach((entry, j) => {
       const n = 6 + j;
@@ -456,7 +460,7 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
         fulfilled += t.new;
         confirmed += t.conf;
         const count = (cls) =>
-          `COUNTIFS(${ALL}!$G:$G,"="&$A${n},${ALL}!$H:$H,"="&$B${n},${ALL}!$N:$N,"Да",${ALL}!$J:$J,"${rank}",${ALL}!$L:$L,"${cls}")`;
+          `SUMPRODUCT(${same('G', 'A', n)}*${same('H', 'B', n)}*(${list('N')}="Да")*(${list('J')}="${rank}")*(${list('L')}="${cls}"))`;
         line[2 + 2 * k] = { f: count('Выполнение'), v: t.new, s: t.new ? 9 : 5 };
         line[3 + 2 * k] = { f: count('Подтверждение'), v: t.conf, s: 5 };
       });
