@@ -20,10 +20,17 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
   const META_SKIP = rx('Splash|Ручной|секундомер|бассейн\\s+\\d|Страница', 'i');
   const WS_RUN2 = rx('\\s{2,}', 'g');
 
+  // The heading of a protocol is a few lines at its top. A file without an event heading would otherwise
+  // make every line of it a header line: only the first lines are read, and only so many are kept.
+  const META_READ = 40;
+  const META_KEEP = 12;
+
   function extractMeta(lines) {
     const out = [];
     if (!Array.isArray(lines)) return out;
-    for (const raw of lines) {
+    const limit = Math.min(lines.length, META_READ);
+    for (let i = 0; i < limit && out.length < META_KEEP; i++) {
+      const raw = lines[i];
       const line = typeof raw === 'string' ? raw : '';
       if (META_END.test(line)) break;
       const text = trimWs(line.replace(WS_RUN2, ' '));
