@@ -181,7 +181,12 @@ const Support = (() => {
         '&tlen=' +
         textBytes.length;
       if (file) query += '&name=' + encodeURIComponent(file.name);
-      const body = fileBytes ? new Blob([textBytes, fileBytes]) : textBytes;
+      let body = textBytes;
+      if (fileBytes) {
+        body = new Uint8Array(textBytes.length + fileBytes.byteLength);
+        body.set(textBytes, 0);
+        body.set(new Uint8Array(fileBytes), textBytes.length);
+      }
 
       let res;
       try {
