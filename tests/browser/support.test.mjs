@@ -281,7 +281,7 @@ test('a message with Cyrillic text and an attachment arrives intact; then the co
 
   // The description and the attachment are cleared; the address stays.
   assert.equal(await page.locator('#sup-text').inputValue(), '');
-  assert.equal(await page.locator('#sup-email').inputValue(), '  Secretary@Example.ORG ');
+  assert.equal(await page.locator('#sup-email').inputValue(), 'Secretary@Example.ORG');
   assert.equal(await page.locator('#sup-chip').isVisible(), false);
   assert.equal(await text(page, '#sup-limit'), waitingRu('5:00'));
   assert.equal(await page.locator('#sup-send').isDisabled(), true);
