@@ -3,16 +3,17 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { chromium } from 'playwright-core';
-import { startHost, sleep } from '../host/harness.mjs';
+import { axeSerious, launchBrowser, openMenu, openProgram, sleep } from './helpers.mjs';
 
 const MiB = 1024 * 1024;
-const HINT_WARN_RU = 'Рекомендуем прикрепить файл, с которым не получилось (PDF протокола или HTML списка): без него трудно найти причину. Файл уйдёт разработчику вместе с письмом.';
+const HINT_WARN_RU =
+  'Рекомендуем прикрепить файл, с которым не получилось (PDF протокола или HTML списка): без него трудно найти причину. Файл уйдёт разработчику вместе с письмом.';
 const HINT_PLAIN_RU = 'Можно приложить файл или снимок экрана: PDF, HTML, PNG, JPG, XLSX или TXT, до 10 МБ.';
 const HINT_FILE_RU = 'Файл уйдёт разработчику вместе с письмом.';
 const LIMIT_RU = 'С одного компьютера можно отправить одно письмо в 5 минут.';
 const LIMIT_EN = 'One message every 5 minutes can be sent from one computer.';
-const waitingRu = (mmss) => `Следующее письмо можно будет отправить через ${mmss}: с одного компьютера — одно письмо в 5 минут.`;
+const waitingRu = (mmss) =>
+  `Следующее письмо можно будет отправить через ${mmss}: с одного компьютера — одно письмо в 5 минут.`;
 
 // ---- the stand-in service: answers with `service.reply(body)` and keeps every form it received
 
@@ -36,22 +37,24 @@ async function startService() {
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   service.url = `http://127.0.0.1:${server.address().port}`;
-  service.close = () => new Promise((r) => {
-    server.closeAllConnections();
-    server.close(() => r());
-  });
+  service.close = () =>
+    new Promise((r) => {
+      server.closeAllConnections();
+      server.close(() => r());
+    });
   return service;
 }
 
-const decodeText = (v) => Buffer.from(v.replace(/%([0-9A-F]{2})/g, (_, h) => String.fromCharCode(parseInt(h, 16))), 'latin1').toString('utf8');
+const decodeText = (v) =>
+  Buffer.from(
+    v.replace(/%([0-9A-F]{2})/g, (_, h) => String.fromCharCode(parseInt(h, 16))),
+    'latin1',
+  ).toString('utf8');
 
 let browser;
 let service;
 before(async () => {
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-  });
+  browser = await launchBrowser();
   service = await startService();
 });
 after(async () => {
@@ -59,26 +62,24 @@ after(async () => {
   await service?.close();
 });
 
-async function appPage(t, { locale = 'ru-RU', clock = false } = {}) {
+// bypassCSP lets the accessibility check put its script into the page.
+async function appPage(t, { locale = 'ru-RU', clock = false, bypassCSP = false } = {}) {
   service.reply = () => ({ status: 200, body: '' });
-  const host = await startHost({ env: { BRANTELO_SUPPORT_URL: service.url } });
-  t.after(() => host.stop());
-  const context = await browser.newContext({ locale });
-  t.after(() => context.close());
-  const page = await context.newPage();
-  if (clock) await page.clock.install();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
+  const app = await openProgram(browser, {
+    hostOptions: { env: { BRANTELO_SUPPORT_URL: service.url } },
+    contextOptions: { locale, bypassCSP },
+    init: clock ? (context) => context.clock.install() : undefined,
+  });
+  t.after(() => app.close());
   const posts = [];
-  page.on('request', (r) => {
+  app.page.on('request', (r) => {
     if (r.method() === 'POST' && new URL(r.url()).pathname === '/support') posts.push(r);
   });
-  await page.goto(host.url, { waitUntil: 'load' });
-  return { host, page, problems, posts };
+  return { ...app, posts };
 }
 
 async function openDialog(page) {
-  await page.click('#setbtn');
+  await openMenu(page);
   await page.click('#supportbtn');
   await page.waitForSelector('#supdlg[open]');
 }
@@ -113,7 +114,7 @@ async function waitStatus(page, re) {
 // Closes the dialog, switches the language in the settings menu and opens the dialog again from there.
 async function switchLanguage(page, lang) {
   if (await page.locator('#supdlg').evaluate((d) => d.open)) await page.keyboard.press('Escape');
-  await page.click('#setbtn');
+  await openMenu(page);
   await page.click(`[data-set-lang="${lang}"]`);
   await page.click('#supportbtn');
   await page.waitForSelector('#supdlg[open]');
@@ -136,7 +137,12 @@ test('the dialog: its fields, the kind hint, closing by button and Escape keeps 
     { type: 'email', max: 254, spell: false, auto: 'email', ph: 'ivanov@example.org' },
   );
   assert.deepEqual(
-    await page.locator('#sup-text').evaluate((el) => ({ rows: el.rows, max: el.maxLength, min: getComputedStyle(el).minHeight, resize: getComputedStyle(el).resize })),
+    await page.locator('#sup-text').evaluate((el) => ({
+      rows: el.rows,
+      max: el.maxLength,
+      min: getComputedStyle(el).minHeight,
+      resize: getComputedStyle(el).resize,
+    })),
     { rows: 5, max: 4000, min: '96px', resize: 'vertical' },
   );
   assert.equal(await page.locator('#sup-file').getAttribute('accept'), '.pdf,.htm,.html,.png,.jpg,.jpeg,.xlsx,.txt');
@@ -153,7 +159,11 @@ test('the dialog: its fields, the kind hint, closing by button and Escape keeps 
   assert.equal(await page.locator('#sup-hint').evaluate((el) => el.classList.contains('warn')), false);
   const colours = await page.locator('#sup-hint').evaluate((el) => getComputedStyle(el).color);
   await page.check('input[name="supkind"][value="file"]');
-  assert.notEqual(await page.locator('#sup-hint').evaluate((el) => getComputedStyle(el).color), colours, 'warning colours');
+  assert.notEqual(
+    await page.locator('#sup-hint').evaluate((el) => getComputedStyle(el).color),
+    colours,
+    'warning colours',
+  );
 
   await fill(page, { email: 'me@example.org', description: 'что-то не так' });
   await attach(page, 'list.html', Buffer.from('<html>'));
@@ -175,8 +185,14 @@ test('the dialog: its fields, the kind hint, closing by button and Escape keeps 
   box = await page.locator('#supdlg').boundingBox();
   assert.ok(box.width <= 400 - 32 + 0.5, `width ${box.width}`);
   assert.ok(box.height <= 300 - 40 + 0.5, `height ${box.height}`);
-  assert.equal(await page.locator('#supdlg').evaluate((d) => d.scrollHeight > d.clientHeight && getComputedStyle(d).overflowY), 'auto');
-  assert.notEqual(await page.locator('#supdlg').evaluate((d) => getComputedStyle(d, '::backdrop').backgroundColor), 'rgba(0, 0, 0, 0)');
+  assert.equal(
+    await page.locator('#supdlg').evaluate((d) => d.scrollHeight > d.clientHeight && getComputedStyle(d).overflowY),
+    'auto',
+  );
+  assert.notEqual(
+    await page.locator('#supdlg').evaluate((d) => getComputedStyle(d, '::backdrop').backgroundColor),
+    'rgba(0, 0, 0, 0)',
+  );
   assert.deepEqual(problems, []);
 });
 
@@ -213,7 +229,10 @@ test('attachments: type, exactly 10 MiB, too large and empty files; a refused fi
   await attach(page, 'a.xlsx', Buffer.alloc(MiB / 2));
   assert.equal(await text(page, '#sup-chip'), 'a.xlsx · 0.5 MB');
   await attach(page, 'b.doc', Buffer.from('x'));
-  assert.equal((await statusOf(page)).text, 'This file type cannot be attached. PDF, HTML, PNG, JPG, XLSX and TXT are accepted.');
+  assert.equal(
+    (await statusOf(page)).text,
+    'This file type cannot be attached. PDF, HTML, PNG, JPG, XLSX and TXT are accepted.',
+  );
   await attach(page, 'b.txt', Buffer.alloc(0));
   assert.equal((await statusOf(page)).text, 'This file is empty.');
   await attach(page, 'b.txt', Buffer.alloc(11 * MiB));
@@ -224,11 +243,24 @@ test('checks before sending: the address rule and the ten-character description'
   const { page, posts } = await appPage(t);
   service.reply = () => ({ status: 400, body: 'error=seen\nmessage=Получено\n' });
   await openDialog(page);
-  const refusedEmail = ['', 'user@example', 'user@@example.org', 'user@exa@mple.org', 'us er@example.org', 'user@.org', '@example.org', 'user@example.'];
+  const refusedEmail = [
+    '',
+    'user@example',
+    'user@@example.org',
+    'user@exa@mple.org',
+    'us er@example.org',
+    'user@.org',
+    '@example.org',
+    'user@example.',
+  ];
   for (const email of refusedEmail) {
     await fill(page, { email, description: 'Описание проблемы' });
     await page.click('#sup-send');
-    assert.deepEqual(await statusOf(page), { text: 'Укажите e-mail, на который прислать ответ.', kind: 'status err' }, email);
+    assert.deepEqual(
+      await statusOf(page),
+      { text: 'Укажите e-mail, на который прислать ответ.', kind: 'status err' },
+      email,
+    );
     assert.equal(await page.evaluate(() => document.activeElement.id), 'sup-email');
   }
   await fill(page, { email: 'a@b.c', description: '  123456789  ' });
@@ -405,5 +437,20 @@ test('a change of language rewrites the dialog and clears its status line', asyn
   ]) {
     assert.equal(await text(page, sel), want, sel);
   }
-  assert.deepEqual(await page.locator('.sup-kind').allInnerTexts(), ['The program does not work with my file', 'Another problem']);
+  assert.deepEqual(await page.locator('.sup-kind').allInnerTexts(), [
+    'The program does not work with my file',
+    'Another problem',
+  ]);
+});
+
+test('the open dialog passes the accessibility check, in both languages and with an attachment', async (t) => {
+  const { page } = await appPage(t, { bypassCSP: true });
+  await openDialog(page);
+  assert.deepEqual(await axeSerious(page), []);
+  await attach(page, 'list.htm', Buffer.from('<html>'));
+  await fill(page, { email: 'bad' });
+  await page.click('#sup-send');
+  await switchLanguage(page, 'en');
+  await page.click('#sup-send');
+  assert.deepEqual(await axeSerious(page), []);
 });

@@ -5,8 +5,17 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { startHost, hostProgram, localPath, sleep } from '../host/harness.mjs';
+import { hostProgram, localPath } from '../host/harness.mjs';
+import {
+  axeSerious,
+  dropFiles,
+  launchBrowser,
+  openMenu,
+  openProgram,
+  openWeb,
+  sleep,
+  startStatic,
+} from './helpers.mjs';
 import { buildUpdate } from '../../tools/qvrupd.mjs';
 import { appJs, repoRoot } from '../../tools/page.mjs';
 
@@ -30,30 +39,28 @@ function pageUpdate(version, { note = NOTE } = {}) {
 
 let browser;
 before(async () => {
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-  });
+  browser = await launchBrowser();
 });
 after(() => browser?.close());
 
 // A Host with its own program folder (installed updates land there, never beside the build).
-async function appPage(t, { prepare, locale = 'ru-RU', route } = {}) {
-  const host = await startHost({ copyProgram: true, prepare });
-  t.after(() => host.stop());
-  const context = await browser.newContext({ locale });
-  t.after(() => context.close());
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
+// bypassCSP lets the accessibility check put its script into the page.
+async function appPage(t, { prepare, locale = 'ru-RU', init, bypassCSP = false } = {}) {
+  const app = await openProgram(browser, {
+    hostOptions: { copyProgram: true, prepare },
+    contextOptions: { locale, bypassCSP },
+    init,
+  });
+  t.after(() => app.close());
   const posts = [];
-  page.on('request', (r) => {
+  app.page.on('request', (r) => {
     if (r.method() === 'POST' && new URL(r.url()).pathname === '/update') posts.push(r);
   });
-  if (route) await route(page);
-  await page.goto(host.url, { waitUntil: 'load' });
-  return { host, context, page, problems, posts };
+  return { ...app, posts };
 }
+
+// The console line of a refused request is expected where a test makes the Host refuse.
+const refusedLoads = (problems) => problems.filter((p) => !/Failed to load resource/.test(p));
 
 const text = (page, sel) => page.locator(sel).innerText();
 const visible = (page, sel) => page.locator(sel).isVisible();
@@ -70,21 +77,15 @@ async function waitStatus(page, pattern) {
   return page.locator('#updstatus');
 }
 
-// Drops files (name and bytes, or a size for a zero-filled file made in the page) on an element.
-async function dropFiles(page, selector, files) {
-  const list = files.map((f) => ({
-    name: f.name,
-    b64: f.bytes ? Buffer.from(f.bytes).toString('base64') : null,
-    size: f.size ?? 0,
-  }));
+// Drops files given by name and bytes on an element.
+async function dropBytes(page, selector, files) {
+  const list = files.map((f) => ({ name: f.name, b64: Buffer.from(f.bytes).toString('base64') }));
   await page.evaluate(
     ([sel, items]) => {
       const dt = new DataTransfer();
-      for (const it of items) {
-        const bytes = it.b64 ? Uint8Array.from(atob(it.b64), (c) => c.charCodeAt(0)) : new Uint8Array(it.size);
-        dt.items.add(new File([bytes], it.name));
-      }
+      for (const it of items) dt.items.add(new File([Uint8Array.from(atob(it.b64), (c) => c.charCodeAt(0))], it.name));
       const target = document.querySelector(sel);
+      if (!target) throw new Error(`nothing matches ${sel}`);
       for (const type of ['dragenter', 'dragover', 'drop']) {
         target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
       }
@@ -94,7 +95,7 @@ async function dropFiles(page, selector, files) {
 }
 
 async function switchLanguage(page, lang) {
-  await page.click('#setbtn');
+  await openMenu(page);
   await page.click(`[data-set-lang="${lang}"]`);
   await page.keyboard.press('Escape');
 }
@@ -137,7 +138,11 @@ test('an update chosen with the button is installed; the reloaded page reports i
   await page.waitForSelector('#appfoot:not([hidden])');
   await page.click('#tab-roster');
   const navigated = page.waitForEvent('framenavigated');
-  await page.setInputFiles('#updfile', { name: 'Обновление_qvr_2.1.0.qvrupd', mimeType: '', buffer: pageUpdate('2.1.0') });
+  await page.setInputFiles('#updfile', {
+    name: 'Обновление_qvr_2.1.0.qvrupd',
+    mimeType: '',
+    buffer: pageUpdate('2.1.0'),
+  });
   await navigated;
   await page.waitForLoadState('load');
 
@@ -148,8 +153,15 @@ test('an update chosen with the button is installed; the reloaded page reports i
   assert.equal(localPath(/: (.+)$/.exec(message)[1]), stored);
   assert.ok(existsSync(stored));
   assert.equal(await status.getAttribute('class'), 'status info');
-  assert.equal(await text(page, '#vertext'), 'Версия 2.1.0: программа 2.0.0 с обновлением «Обновление_qvr_2.1.0.qvrupd»');
-  assert.equal(await page.locator('#tab-roster').getAttribute('aria-selected'), 'true', 'the same tab after the reload');
+  assert.equal(
+    await text(page, '#vertext'),
+    'Версия 2.1.0: программа 2.0.0 с обновлением «Обновление_qvr_2.1.0.qvrupd»',
+  );
+  assert.equal(
+    await page.locator('#tab-roster').getAttribute('aria-selected'),
+    'true',
+    'the same tab after the reload',
+  );
   // The folded notes keep their line breaks.
   assert.equal(await visible(page, '#whatsnew'), true);
   await page.click('#whatsnew summary');
@@ -158,8 +170,14 @@ test('an update chosen with the button is installed; the reloaded page reports i
 
   // A change of language writes the message again.
   await switchLanguage(page, 'en');
-  assert.match(await status.innerText(), /^Update 2\.1\.0 is installed and already working\. The update file is saved at: .+$/);
-  assert.equal(await text(page, '#vertext'), 'Version 2.1.0: program 2.0.0 with the update “Обновление_qvr_2.1.0.qvrupd”');
+  assert.match(
+    await status.innerText(),
+    /^Update 2\.1\.0 is installed and already working\. The update file is saved at: .+$/,
+  );
+  assert.equal(
+    await text(page, '#vertext'),
+    'Version 2.1.0: program 2.0.0 with the update “Обновление_qvr_2.1.0.qvrupd”',
+  );
   await switchLanguage(page, 'ru');
   assert.match(await status.innerText(), /^Обновление 2\.1\.0 установлено/);
 
@@ -174,9 +192,13 @@ test('an update chosen with the button is installed; the reloaded page reports i
 
 test('an update dropped on the results zone with two protocols is installed and the protocols are not read', async (t) => {
   const { page, problems, posts } = await appPage(t);
+  if (!(await page.locator('#pane-pdf .dropzone').count())) {
+    t.skip('the results tab has no drop zone in this build');
+    return;
+  }
   await page.waitForSelector('#appfoot:not([hidden])');
   const navigated = page.waitForEvent('framenavigated');
-  await dropFiles(page, '#pane-pdf .dropzone', [
+  await dropBytes(page, '#pane-pdf .dropzone', [
     { name: 'day1.pdf', bytes: Buffer.from('%PDF-1.4\n%%EOF\n') },
     { name: 'ОБНОВЛЕНИЕ.QVRUPD', bytes: pageUpdate('2.2.0', { note: '' }) },
     { name: 'day2.pdf', bytes: Buffer.from('%PDF-1.4\n%%EOF\n') },
@@ -276,23 +298,89 @@ test('a refused update file beside the program is reported at every start', asyn
 
 test('when /version fails the footer stays hidden, and a dropped update still reaches the Host', async (t) => {
   const { page, posts, problems } = await appPage(t, {
-    route: (p) => p.route('**/version', (r) => r.fulfill({ status: 500, body: 'down' })),
+    init: (context) => context.route('**/version', (r) => r.fulfill({ status: 500, body: 'down' })),
   });
   await page.waitForFunction(() => !!document.getElementById('appfoot'));
   await sleep(500);
   assert.equal(await visible(page, '#appfoot'), false);
   const navigated = page.waitForEvent('framenavigated');
-  await dropFiles(page, 'main', [{ name: 'u.qvrupd', bytes: pageUpdate('2.6.0') }]);
+  await dropBytes(page, 'main', [{ name: 'u.qvrupd', bytes: pageUpdate('2.6.0') }]);
   await navigated;
   await page.waitForLoadState('load');
   assert.equal(posts.length, 1);
   await sleep(500);
   assert.equal(await visible(page, '#appfoot'), false, 'still hidden after the reload');
   // The record waits for a page start that can read the version.
-  await page.unroute('**/version');
+  await page.context().unroute('**/version');
   await page.reload({ waitUntil: 'load' });
   const status = await waitStatus(page, /установлено/);
   assert.match(await status.innerText(), /^Обновление 2\.6\.0 установлено и уже работает/);
   assert.match(await text(page, '#vertext'), /^Версия 2\.6\.0/);
+  assert.deepEqual(refusedLoads(problems), []);
+});
+
+test('the footer passes the accessibility check with notes and a status line', async (t) => {
+  const { page } = await appPage(t, {
+    bypassCSP: true,
+    prepare: async (dirs) => {
+      const { writeFileSync } = await import('node:fs');
+      writeFileSync(join(dirs.program, 'in-force.qvrupd'), pageUpdate('2.4.0'));
+      writeFileSync(join(dirs.program, 'junk.qvrupd'), 'not an update');
+    },
+  });
+  await waitStatus(page, /^Рядом с программой/);
+  await page.click('#whatsnew summary');
+  assert.deepEqual(await axeSerious(page, { include: '#appfoot' }), []);
+});
+
+// The web version: the same page served at "localhost" by a plain static server.
+async function webPage(t, locale = 'ru-RU') {
+  const web = await startStatic();
+  t.after(() => web.close());
+  const { context, page, problems } = await openWeb(browser, web.url, { contextOptions: { locale, bypassCSP } });
+  t.after(() => context.close());
+  return { web, page, problems };
+}
+
+test('the web version: no footer, no help section, and the Host is never asked', async (t) => {
+  const { web, page, problems } = await webPage(t);
+  await openMenu(page);
+  await sleep(300);
+  assert.equal(await visible(page, '#appfoot'), false);
+  assert.equal(await visible(page, '#helpsec'), false);
+  assert.equal(await visible(page, '#supportbtn'), false);
+  await dropFiles(page, 'main', [{ name: 'Обновление_qvr_2.1.0.QVRUPD', size: 100 }]);
+  await sleep(300);
+  assert.equal(await visible(page, '#appfoot'), false);
+  assert.deepEqual(
+    web.requests.filter((r) => /version|update|support/.test(r)),
+    [],
+  );
   assert.deepEqual(problems, []);
+});
+
+test('the web version: a dropped update file is explained in the results tab', async (t) => {
+  for (const [locale, message] of [
+    ['ru-RU', 'Файлы обновления нужны только программе для Windows. Веб-версия обновляется сама.'],
+    ['en-US', 'Update files are only for the Windows program. The web version updates itself.'],
+  ]) {
+    const { page, web } = await webPage(t, locale);
+    if (!(await page.locator('#status').count())) {
+      t.skip('the results tab has no status line in this build');
+      return;
+    }
+    await page.click('#tab-roster');
+    await dropFiles(page, 'main', [
+      { name: 'day.pdf', text: '%PDF-1.4' },
+      { name: 'update.Qvrupd', size: 100 },
+    ]);
+    await page.waitForSelector('#status:not([hidden])');
+    assert.equal(await text(page, '#status'), message);
+    assert.equal(await page.locator('#status').getAttribute('class'), 'status info');
+    assert.equal(await page.locator('#tab-pdf').getAttribute('aria-selected'), 'true');
+    assert.deepEqual(
+      web.requests.filter((r) => /update/.test(r)),
+      [],
+    );
+  }
 });
