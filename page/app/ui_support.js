@@ -268,7 +268,14 @@ const Support = (() => {
     });
     for (const radio of document.querySelectorAll('input[name="supkind"]')) radio.addEventListener('change', supRender);
     byId('sup-send').addEventListener('click', sendSupport);
-    byId('sup-close').addEventListener('click', () => byId('supdlg').close());
+    const dlg = byId('supdlg');
+    byId('sup-close').addEventListener('click', () => dlg.close());
+    // The dialog was opened from the settings menu, which is closed by now: the focus goes back to the
+    // settings button rather than to nowhere.
+    dlg.addEventListener('close', () => {
+      const active = document.activeElement;
+      if (!active || active === document.body || active.closest('[hidden]')) byId('setbtn')?.focus();
+    });
     supRender();
   }
 

@@ -3,9 +3,9 @@
 // /version fails.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { hostProgram, localPath } from '../host/harness.mjs';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { localPath } from '../host/harness.mjs';
 import {
   axeSerious,
   dropFiles,
@@ -16,26 +16,13 @@ import {
   sleep,
   startStatic,
 } from './helpers.mjs';
-import { buildUpdate } from '../../tools/qvrupd.mjs';
-import { appJs, repoRoot } from '../../tools/page.mjs';
-
-const keyPath = process.env.BRANTELO_UPDATE_TEST_KEY || join(dirname(hostProgram), 'update-test-key.pem');
-if (!existsSync(keyPath)) throw new Error(`no test update key at ${keyPath}`);
-const privateKey = readFileSync(keyPath);
+import { realPageUpdate } from './update_files.mjs';
 
 const MiB = 1024 * 1024;
 const HINT_RU = 'Обновление — это небольшой файл «Обновление_qvr_….qvrupd».';
 const NOTE = 'Что нового:\n— первая строка\n— вторая строка';
 
-// An update that carries the real page files (so the page after the reload is still the real page).
-function pageUpdate(version, { note = NOTE } = {}) {
-  const files = [
-    { name: 'index.html', data: readFileSync(join(repoRoot, 'page', 'index.html')) },
-    { name: 'app.css', data: readFileSync(join(repoRoot, 'page', 'app.css')) },
-    { name: 'app.js', data: Buffer.from(appJs()) },
-  ];
-  return buildUpdate({ privateKey, version, note, files });
-}
+const pageUpdate = (version, { note = NOTE } = {}) => realPageUpdate(version, note);
 
 let browser;
 before(async () => {
@@ -337,7 +324,7 @@ test('the footer passes the accessibility check with notes and a status line', a
 async function webPage(t, locale = 'ru-RU') {
   const web = await startStatic();
   t.after(() => web.close());
-  const { context, page, problems } = await openWeb(browser, web.url, { contextOptions: { locale, bypassCSP } });
+  const { context, page, problems } = await openWeb(browser, web.url, { contextOptions: { locale } });
   t.after(() => context.close());
   return { web, page, problems };
 }
