@@ -31,8 +31,10 @@ async function startService() {
       }
       service.received.push({ url: req.url, form });
       const r = service.reply(form);
-      res.writeHead(r.status, { 'Content-Type': 'text/plain' });
-      res.end(r.body ?? '');
+      setTimeout(() => {
+        res.writeHead(r.status, { 'Content-Type': 'text/plain' });
+        res.end(r.body ?? '');
+      }, r.delayMs ?? 0);
     });
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
@@ -453,4 +455,18 @@ test('the open dialog passes the accessibility check, in both languages and with
   await switchLanguage(page, 'en');
   await page.click('#sup-send');
   assert.deepEqual(await axeSerious(page), []);
+});
+
+test('while a message is on its way the send button is disabled and the line says so', async (t) => {
+  const { page, posts } = await appPage(t);
+  service.reply = () => ({ status: 400, body: 'error=seen\nmessage=Готово\n', delayMs: 1500 });
+  await openDialog(page);
+  await fill(page, {});
+  await page.click('#sup-send');
+  assert.deepEqual(await statusOf(page), { text: 'Отправляю…', kind: 'status info' });
+  assert.equal(await page.locator('#sup-send').isDisabled(), true);
+  await page.locator('#sup-send').dispatchEvent('click');
+  await waitStatus(page, /^Готово$/);
+  assert.equal(await page.locator('#sup-send').isDisabled(), false);
+  assert.equal(posts.length, 1, 'one message at a time');
 });
