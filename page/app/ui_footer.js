@@ -28,7 +28,7 @@ const Footer = (() => {
   }
 
   function readDone() {
-    let raw = null;
+    let raw;
     try {
       raw = sessionStorage.getItem(DONE_KEY);
       sessionStorage.removeItem(DONE_KEY);

@@ -232,6 +232,7 @@ test('refusals: the Host message as it comes (with the English prefix), and a fi
 
   await dropFiles(page, 'main', [{ name: 'edge.qvrupd', size: 16 * MiB }]);
   status = await waitStatus(page, /^Обновление не принято: это не файл/);
+  assert.equal(await status.getAttribute('class'), 'status err');
   assert.equal(posts.length, before + 1);
   assert.equal(posts.at(-1).postDataBuffer().length, 16 * MiB);
   // The footer was scrolled into view.
