@@ -276,7 +276,12 @@ test('checks before sending: the address rule and the ten-character description'
   await page.click('#sup-send');
   await waitStatus(page, /Получено/);
   assert.equal(posts.length, 1);
-  assert.equal(new URL(posts[0].url()).searchParams.get('email'), 'a@b..c');
+  const q = new URL(posts[0].url()).searchParams;
+  assert.equal(q.get('email'), 'a@b..c');
+  assert.deepEqual([...q.keys()], ['kind', 'email', 'lang', 'tlen'], 'no name without an attachment');
+  assert.equal(q.get('kind'), 'file');
+  assert.equal(q.get('tlen'), '10');
+  assert.equal(posts[0].postData(), '1234567890');
   await switchLanguage(page, 'en');
   await fill(page, { email: 'nobody', description: 'x' });
   await page.click('#sup-send');

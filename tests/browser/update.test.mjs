@@ -248,7 +248,14 @@ test('an installed version that is not newer: the Host text of 409', async (t) =
   });
   await page.waitForSelector('#appfoot:not([hidden])');
   assert.equal(await text(page, '#vertext'), 'Версия 2.4.0: программа 2.0.0 с обновлением «in-force.qvrupd»');
+  // While the Host checks the file the line says so (the request is held back a moment to see it).
+  await page.route('**/update', async (r) => {
+    await sleep(700);
+    await r.continue();
+  });
   await page.setInputFiles('#updfile', { name: 'old.qvrupd', mimeType: '', buffer: pageUpdate('2.3.0') });
+  const checking = await waitStatus(page, /^Проверяю обновление…$/);
+  assert.equal(await checking.getAttribute('class'), 'status info');
   const status = await waitStatus(page, /не нужно/);
   assert.equal(await status.innerText(), 'Обновление 2.3.0 не нужно: уже работает версия 2.4.0.');
 });
