@@ -73,12 +73,11 @@ const RosterTab = (() => {
   // ---- the file list: the hooks the shared machinery calls
 
   const tab = {
-    status: () => $('status2'),
-    chips: () => $('chips2'),
-    note: () => $('filesnote2'),
-    input: () => $('file2'),
+    status: $('status2'),
+    chips: $('chips2'),
+    note: $('filesnote2'),
     reading: () => t('Читаю список…', 'Reading the list…'),
-    failed: (err) =>
+    failure: (err) =>
       t('Не удалось прочитать файл: ', 'Could not read the file: ') + (err && err.message ? err.message : String(err)),
     read(bytes, item) {
       const { athletes, title } = Roster.parseHtml(Roster.decodeBytes(bytes));
@@ -86,20 +85,17 @@ const RosterTab = (() => {
       item.title = title;
     },
     // A load has started: the athletes on show are forgotten; the coach numbers stay.
-    hide() {
+    busyView() {
       forgetResult();
       $('empty2').hidden = true;
     },
-    showEmpty,
+    emptyView: showEmpty,
     // The list became empty: the coach numbers go with it.
     emptied() {
       state.trainers.clear();
-      showEmpty();
-      status($('status2'), '');
     },
     hasResult: () => !!state.athletes,
     recount: () => recalcRoster(),
-    remove: (items) => removeRoster(items),
   };
 
   // ---- loading
@@ -473,12 +469,13 @@ const RosterTab = (() => {
   // ---- a change of language: chips and note again, and the result when one is shown
 
   function rerender() {
-    FileList.redraw(state, tab);
+    FileList.draw(state, tab);
     if (state.athletes) renderRoster();
   }
 
   function start() {
     FileList.setupDrop($('drop2'), $('file2'), handleHtml);
+    FileList.draw(state, tab);
     $('groups2').addEventListener('change', (e) => {
       if (!(e.target instanceof HTMLInputElement) || e.target.type !== 'checkbox') return;
       state.touched = true;
