@@ -88,8 +88,8 @@ console.log(`20 000 continuation lines of one athlete line: ${chainMs.toFixed(0)
 
 // The row grammar as written, for comparison: runs of spaces can be split between its neighbouring
 // quantifiers in many ways, and its work grows with a high power of the run's length.
-const Y = D.YOUTH;
-const written = D.rx(
+const Y = D.Grammar.YOUTH;
+const written = D.Base.rx(
   '^\\s*(\\d+\\.)?\\s*(\\S[^\\d]*?)\\s*(\\d\\d\\.\\d\\d\\.\\d{4}|(?:19|20)\\d\\d)\\s*(' + Y +
   '|мсмк|МСМК|кмс|КМС|мс|МС|III|II|I|б/р|Б/Р|юн)?\\s+(.+?)\\s*((?:\\d+:)?\\d{1,2}\\.\\d\\d)(?:\\s+(' + Y +
   '|МСМК|КМС|МС|мсмк|кмс|мс|III|II|I))?(?:\\s+(\\d+))?(?:\\s+[QqRr*?]+)?\\s*$',
@@ -98,6 +98,6 @@ console.log('\nrow grammar as written vs as run, "ИВАНОВ Иван  2010" +
 for (const n of [50, 100, 200]) {
   const line = 'ИВАНОВ Иван  2010' + sp(n) + 'Клуб';
   const [a] = timeIt(() => written.exec(line), 1);
-  const [b] = timeIt(() => D.rowMatch(line), 1);
+  const [b] = timeIt(() => D.Grammar.rowMatch(line), 1);
   console.log(`  n = ${String(n).padStart(3)}: as written ${a.toFixed(1).padStart(8)} ms, as run ${b.toFixed(3)} ms`);
 }

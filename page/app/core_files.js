@@ -1,153 +1,155 @@
 // Several protocols of one meet: pool lengths, repeats between and within files, one swim per athlete.
+// Uses: Base, LVL, eventKey, parseLines
+const { parseFiles, poolOf, isHeat, swimKey, dedupeSwims } = (() => {
+  const { rx, trimWs, squeezeWs, hasOwn } = Base;
 
-const PHASE_ORD = Object.freeze({ 'предварительный': 0, 'переплыв': 1, 'полуфинал': 2, 'финал': 3, '': 3 });
-const HEAT_PHASES = ['предварительный', 'переплыв', 'полуфинал'];
-const POOL_RE = rx('бассейн\\s*(25|50)\\s*(?:м|m)(?![a-zа-яё])', 'i');
+  const PHASE_ORD = Object.freeze({ предварительный: 0, переплыв: 1, полуфинал: 2, финал: 3, '': 3 });
+  const HEAT_PHASES = ['предварительный', 'переплыв', 'полуфинал'];
+  const POOL_RE = rx('бассейн\\s*(25|50)\\s*(?:м|m)(?![a-zа-яё])', 'i');
 
-function hasOwn(object, key) {
-  return object !== null && typeof object === 'object' && Object.prototype.hasOwnProperty.call(object, key);
-}
-
-function phaseOrder(phase) {
-  return hasOwn(PHASE_ORD, phase) ? PHASE_ORD[phase] : 3;
-}
-
-function rankLevel(rank) {
-  return hasOwn(LVL, rank) ? LVL[rank] : -1;
-}
-
-function poolOf(lines) {
-  if (!Array.isArray(lines)) return 0;
-  for (const line of lines) {
-    if (typeof line !== 'string') continue;
-    const m = POOL_RE.exec(line);
-    if (m) return Number(m[1]);
+  function phaseOrder(phase) {
+    return hasOwn(PHASE_ORD, phase) ? PHASE_ORD[phase] : 3;
   }
-  return 0;
-}
 
-function isHeat(row) {
-  return hasOwn(row, 'phase') && HEAT_PHASES.includes(row.phase);
-}
+  function rankLevel(rank) {
+    return hasOwn(LVL, rank) ? LVL[rank] : -1;
+  }
 
-function itemTitle(item) {
-  return item.evKey || eventKey(item.event) || 'N' + item.evNo;
-}
+  function poolOf(lines) {
+    if (!Array.isArray(lines)) return 0;
+    for (const line of lines) {
+      if (typeof line !== 'string') continue;
+      const m = POOL_RE.exec(line);
+      if (m) return Number(m[1]);
+    }
+    return 0;
+  }
 
-function squeeze(text) {
-  return trimWs(typeof text === 'string' ? text.replace(WS_RUN, ' ') : '');
-}
+  function isHeat(row) {
+    return hasOwn(row, 'phase') && HEAT_PHASES.includes(row.phase);
+  }
 
-const ITEM_KEYS = {
-  rows: (r) => [itemTitle(r), r.phase, r.name, r.dob, r.time, r.gotRaw].join('|'),
-  dsq: (e) => [e.code, itemTitle(e), e.phase, squeeze(e.raw)].join('|'),
-  dns: (e) => [e.code, itemTitle(e), e.phase, squeeze(e.raw)].join('|'),
-  misses: (line) => squeeze(line),
-};
+  function itemTitle(item) {
+    return item.evKey || eventKey(item.event) || 'N' + item.evNo;
+  }
 
-// Removes the repeats of one kind of item. `files` are in the given order, `order` is the processing
-// order (fullest file first), so that the copies kept are those of the fullest file.
-function dropRepeats(kind, files, order, counts) {
-  const keyOf = ITEM_KEYS[kind];
-  const seen = new Map();
-  const kept = [];
-  for (const f of order) {
-    const items = files[f][kind];
-    const own = new Map();
-    const blocks = new Map();
-    items.forEach((item, pos) => {
-      const block = kind === 'misses' ? 0 : item.evNo;
-      if (!blocks.has(block)) blocks.set(block, []);
-      blocks.get(block).push({ item, pos, key: keyOf(item) });
+  function squeeze(text) {
+    return trimWs(typeof text === 'string' ? squeezeWs(text) : '');
+  }
+
+  const ITEM_KEYS = {
+    rows: (r) => [itemTitle(r), r.phase, r.name, r.dob, r.time, r.gotRaw].join('|'),
+    dsq: (e) => [e.code, itemTitle(e), e.phase, squeeze(e.raw)].join('|'),
+    dns: (e) => [e.code, itemTitle(e), e.phase, squeeze(e.raw)].join('|'),
+    misses: (line) => squeeze(line),
+  };
+
+  // Removes the repeats of one kind of item. `files` are in the given order, `order` is the processing
+  // order (fullest file first), so that the copies kept are those of the fullest file.
+  function dropRepeats(kind, files, order, counts) {
+    const keyOf = ITEM_KEYS[kind];
+    const seen = new Map();
+    const kept = [];
+    for (const f of order) {
+      const items = files[f][kind];
+      const own = new Map();
+      const blocks = new Map();
+      items.forEach((item, pos) => {
+        const block = kind === 'misses' ? 0 : item.evNo;
+        if (!blocks.has(block)) blocks.set(block, []);
+        blocks.get(block).push({ item, pos, key: keyOf(item) });
+      });
+      for (const [evNo, block] of blocks) {
+        const occurrences = new Map();
+        for (const { item, pos, key } of block) {
+          const n = (occurrences.get(key) || 0) + 1;
+          occurrences.set(key, n);
+          if (n > (seen.get(key) || 0)) {
+            kept.push({ f, pos, item });
+            continue;
+          }
+          if (!counts) continue;
+          const mine = own.get(key);
+          if (mine && n <= mine.count) {
+            counts.reprint[kind]++;
+            counts.pairs.set(mine.evNo + ',' + evNo, [mine.evNo, evNo]);
+          } else {
+            counts.dups[kind]++;
+          }
+        }
+        for (const [key, n] of occurrences) {
+          if (n > (seen.get(key) || 0)) seen.set(key, n);
+          const mine = own.get(key);
+          if (!mine) own.set(key, { count: n, evNo });
+          else if (n > mine.count) mine.count = n;
+        }
+      }
+    }
+    kept.sort((a, b) => a.f - b.f || a.pos - b.pos);
+    return kept.map((k) => k.item);
+  }
+
+  function parseFiles(parts) {
+    const list = Array.isArray(parts) ? parts : [];
+    const files = list.map((lines) => {
+      const parsed = parseLines(lines);
+      const pool = poolOf(lines);
+      for (const row of parsed.rows) row.pool = pool;
+      parsed.pool = pool;
+      return parsed;
     });
-    for (const [evNo, block] of blocks) {
-      const occurrences = new Map();
-      for (const { item, pos, key } of block) {
-        const n = (occurrences.get(key) || 0) + 1;
-        occurrences.set(key, n);
-        if (n > (seen.get(key) || 0)) {
-          kept.push({ f, pos, item });
-          continue;
-        }
-        if (!counts) continue;
-        const mine = own.get(key);
-        if (mine && n <= mine.count) {
-          counts.reprint[kind]++;
-          counts.pairs.set(mine.evNo + ',' + evNo, [mine.evNo, evNo]);
-        } else {
-          counts.dups[kind]++;
-        }
-      }
-      for (const [key, n] of occurrences) {
-        if (n > (seen.get(key) || 0)) seen.set(key, n);
-        const mine = own.get(key);
-        if (!mine) own.set(key, { count: n, evNo });
-        else if (n > mine.count) mine.count = n;
+    const order = files.map((_, i) => i).sort((a, b) => files[b].rows.length - files[a].rows.length || a - b);
+    const counts = {
+      dups: { rows: 0, dsq: 0, dns: 0 },
+      reprint: { rows: 0, dsq: 0, dns: 0 },
+      pairs: new Map(),
+    };
+    const rows = dropRepeats('rows', files, order, counts);
+    const dsq = dropRepeats('dsq', files, order, counts);
+    const dns = dropRepeats('dns', files, order, counts);
+    const misses = dropRepeats('misses', files, order, null);
+    const events = [...counts.pairs.values()].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+    return {
+      rows,
+      dsq,
+      dns,
+      misses,
+      dups: counts.dups,
+      reprint: { rows: counts.reprint.rows, dsq: counts.reprint.dsq, dns: counts.reprint.dns, events },
+      pools: files.map((f) => f.pool),
+    };
+  }
+
+  // Heats and final of one event have their own numbers, so with stage headings the event name links
+  // them; a protocol without stage headings is told apart by the event number.
+  function swimKey(row) {
+    if (row.phase) return 'T|' + (row.evKey || eventKey(row.event)) + '|' + row.name + '|' + row.dob;
+    return 'N|' + row.evNo + '|' + row.name + '|' + row.dob;
+  }
+
+  function dedupeSwims(rows) {
+    if (!Array.isArray(rows)) return rows;
+    const best = new Map();
+    for (const row of rows) {
+      if (row === null || typeof row !== 'object') continue;
+      const key = swimKey(row);
+      const kept = best.get(key);
+      if (
+        !kept ||
+        rankLevel(row.got) > rankLevel(kept.got) ||
+        (rankLevel(row.got) === rankLevel(kept.got) && phaseOrder(row.phase) > phaseOrder(kept.phase))
+      ) {
+        best.set(key, row);
       }
     }
-  }
-  kept.sort((a, b) => a.f - b.f || a.pos - b.pos);
-  return kept.map((k) => k.item);
-}
-
-function parseFiles(parts) {
-  const list = Array.isArray(parts) ? parts : [];
-  const files = list.map((lines) => {
-    const parsed = parseLines(lines);
-    const pool = poolOf(lines);
-    for (const row of parsed.rows) row.pool = pool;
-    parsed.pool = pool;
-    return parsed;
-  });
-  const order = files.map((_, i) => i).sort((a, b) => files[b].rows.length - files[a].rows.length || a - b);
-  const counts = {
-    dups: { rows: 0, dsq: 0, dns: 0 },
-    reprint: { rows: 0, dsq: 0, dns: 0 },
-    pairs: new Map(),
-  };
-  const rows = dropRepeats('rows', files, order, counts);
-  const dsq = dropRepeats('dsq', files, order, counts);
-  const dns = dropRepeats('dns', files, order, counts);
-  const misses = dropRepeats('misses', files, order, null);
-  const events = [...counts.pairs.values()].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
-  return {
-    rows,
-    dsq,
-    dns,
-    misses,
-    dups: counts.dups,
-    reprint: { rows: counts.reprint.rows, dsq: counts.reprint.dsq, dns: counts.reprint.dns, events },
-    pools: files.map((f) => f.pool),
-  };
-}
-
-// Heats and final of one event have their own numbers, so with stage headings the event name links
-// them; a protocol without stage headings is told apart by the event number.
-function swimKey(row) {
-  if (row.phase) return 'T|' + (row.evKey || eventKey(row.event)) + '|' + row.name + '|' + row.dob;
-  return 'N|' + row.evNo + '|' + row.name + '|' + row.dob;
-}
-
-function dedupeSwims(rows) {
-  if (!Array.isArray(rows)) return rows;
-  const best = new Map();
-  for (const row of rows) {
-    if (row === null || typeof row !== 'object') continue;
-    const key = swimKey(row);
-    const kept = best.get(key);
-    if (
-      !kept ||
-      rankLevel(row.got) > rankLevel(kept.got) ||
-      (rankLevel(row.got) === rankLevel(kept.got) && phaseOrder(row.phase) > phaseOrder(kept.phase))
-    ) {
-      best.set(key, row);
+    const chosen = new Set(best.values());
+    for (const row of rows) {
+      if (row === null || typeof row !== 'object') continue;
+      row.best = chosen.has(row);
+      row.counted = row.best;
     }
+    return rows;
   }
-  const chosen = new Set(best.values());
-  for (const row of rows) {
-    if (row === null || typeof row !== 'object') continue;
-    row.best = chosen.has(row);
-    row.counted = row.best;
-  }
-  return rows;
-}
+
+  return { parseFiles, poolOf, isHeat, swimKey, dedupeSwims };
+})();

@@ -1,8 +1,10 @@
-// The results workbook: the whole results report from the protocol lines (buildWorkbook), and the six
-// sheets it is saved as. The summary sheets hold formulas over the list sheets, each with the value
-// computed here as its cached result, so a judge can correct "Все результаты" by hand and the totals follow.
+// The results workbook: the whole results report from the protocol lines, and the six sheets it is saved as.
+// Uses: Base, Core, XL
+// The summary sheets hold formulas over the list sheets, each with the value computed here as its cached
+// result, so a judge can correct "Все результаты" by hand and the totals follow.
+const { buildWorkbook, extractMeta, makeSheets } = (() => {
+  const { rx, trimWs } = Base;
 
-const { buildWorkbook, extractMeta, makeSheets } = (function () {
   const RESULT_SHEETS = {
     summary: 'П.10 Итог',
     clubs: 'По клубам',
@@ -14,12 +16,9 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
 
   // ---- header lines and workbook texts
 
-  // Unicode White_Space (JavaScript's own \s takes U+FEFF and leaves out U+0085).
-  const WS = '[\\t-\\r \\x85\\xa0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]';
-  const META_END = new RegExp('Дистанция' + WS + '+\\d');
-  const META_SKIP = new RegExp('Splash|Ручной|секундомер|бассейн' + WS + '+\\d|Страница', 'i');
-  const WS_RUN2 = new RegExp(WS + '{2,}', 'g');
-  const WS_EDGES = new RegExp('^' + WS + '+|' + WS + '+$', 'g');
+  const META_END = rx('Дистанция\\s+\\d');
+  const META_SKIP = rx('Splash|Ручной|секундомер|бассейн\\s+\\d|Страница', 'i');
+  const WS_RUN2 = rx('\\s{2,}', 'g');
 
   function extractMeta(lines) {
     const out = [];
@@ -27,7 +26,7 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
     for (const raw of lines) {
       const line = typeof raw === 'string' ? raw : '';
       if (META_END.test(line)) break;
-      const text = line.replace(WS_RUN2, ' ').replace(WS_EDGES, '');
+      const text = trimWs(line.replace(WS_RUN2, ' '));
       if (!text || META_SKIP.test(text)) continue;
       if (!out.includes(text)) out.push(text);
     }
@@ -36,14 +35,25 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
 
   function workbookTitles(meta) {
     const list = Array.isArray(meta) ? meta.filter((m) => typeof m === 'string') : [];
-    const title = list.find((m) => /ПЕРВЕНСТВО|ЧЕМПИОНАТ|КУБОК|СОРЕВНОВАН|ТУРНИР/i.test(m)) || list[0] || 'Соревнования по плаванию';
+    const title =
+      list.find((m) => /ПЕРВЕНСТВО|ЧЕМПИОНАТ|КУБОК|СОРЕВНОВАН|ТУРНИР/i.test(m)) ||
+      list[0] ||
+      'Соревнования по плаванию';
     const subtitle = list.filter((m) => m !== title && !/МИНИСТЕРСТВО|ФЕДЕРАЦИЯ/i.test(m)).join(' · ');
     return { title, subtitle };
   }
 
   // The ranks as a formula array, lowest first, so that a rank's position orders ranks as LVL does.
   function rankArray(order) {
-    return '{' + order.slice().reverse().map((r) => `"${r}"`).join(',') + '}';
+    return (
+      '{' +
+      order
+        .slice()
+        .reverse()
+        .map((r) => `"${r}"`)
+        .join(',') +
+      '}'
+    );
   }
 
   const sheetRef = (name) => "'" + name.replace(/'/g, "''") + "'";
@@ -51,7 +61,7 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
   // ---- what a result row shows
 
   function heldRank(row, youth) {
-    return youth && row.curY ? row.curY : (row.curRaw || '');
+    return youth && row.curY ? row.curY : row.curRaw || '';
   }
 
   function fulfilledRank(row, youth) {
@@ -79,8 +89,22 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
   // ---- list sheets
 
   function allResultsSheet(rows, youth, withSource, arr) {
-    const titles = ['№ дист.', 'Дистанция', 'Место', 'Фамилия, Имя', 'Дата рожд.', 'Имеющийся разряд', 'Клуб', 'Город',
-      'Время', 'Выполненный разряд', 'Очки', 'Норматив', 'Заплыв', 'Учтён'];
+    const titles = [
+      '№ дист.',
+      'Дистанция',
+      'Место',
+      'Фамилия, Имя',
+      'Дата рожд.',
+      'Имеющийся разряд',
+      'Клуб',
+      'Город',
+      'Время',
+      'Выполненный разряд',
+      'Очки',
+      'Норматив',
+      'Заплыв',
+      'Учтён',
+    ];
     const cols = [7, 34, 7, 30, 12, 10, 24, 18, 10, 11, 8, 15, 15, 7];
     if (withSource) {
       titles.push('Источник разряда');
@@ -90,37 +114,106 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
     rows.forEach((r, i) => {
       const n = i + 2;
       const line = [
-        cell(r.evNo, 5), cell(r.event, 2), cell(r.place, 5), cell(r.name, 2), cell(r.dob, 5), cell(heldRank(r, youth), 5),
-        cell(r.club, 2), cell(r.city, 2), cell(r.time, 5), cell(fulfilledRank(r, youth), 5), cell(r.points, 5),
+        cell(r.evNo, 5),
+        cell(r.event, 2),
+        cell(r.place, 5),
+        cell(r.name, 2),
+        cell(r.dob, 5),
+        cell(heldRank(r, youth), 5),
+        cell(r.club, 2),
+        cell(r.city, 2),
+        cell(r.time, 5),
+        cell(fulfilledRank(r, youth), 5),
+        cell(r.points, 5),
         { f: classFormula(n, arr), v: classText(r), s: 5 },
-        cell(phaseText(r.phase), 5), cell(r.counted === false ? 'Нет' : 'Да', 5),
+        cell(phaseText(r.phase), 5),
+        cell(r.counted === false ? 'Нет' : 'Да', 5),
       ];
-      if (withSource) line.push(cell(r.byTime === true ? 'по времени' : (r.gotRaw ? 'протокол' : ''), 5));
+      if (withSource) line.push(cell(r.byTime === true ? 'по времени' : r.gotRaw ? 'протокол' : '', 5));
       out.push(line);
     });
     return {
-      name: RESULT_SHEETS.all, rows: out, cols, freeze: 'A2', landscape: true,
+      name: RESULT_SHEETS.all,
+      rows: out,
+      cols,
+      freeze: 'A2',
+      landscape: true,
       autoFilter: `A1:${withSource ? 'O' : 'N'}${rows.length + 1}`,
     };
   }
 
   function dsqSheet(dsq) {
-    const out = [headings(['№ дист.', 'Дистанция', 'Вид', 'Спортсмен / команда', 'Дата рожд.', 'Имеющийся разряд', 'Клуб', 'Город'])];
+    const out = [
+      headings([
+        '№ дист.',
+        'Дистанция',
+        'Вид',
+        'Спортсмен / команда',
+        'Дата рожд.',
+        'Имеющийся разряд',
+        'Клуб',
+        'Город',
+      ]),
+    ];
     for (const e of dsq) {
-      out.push([cell(e.evNo, 5), cell(e.event, 2), cell(kindText(e), 5), cell(e.name, 2), cell(e.dob, 5), cell(e.curRaw, 5), cell(e.club, 2), cell(e.city, 2)]);
+      out.push([
+        cell(e.evNo, 5),
+        cell(e.event, 2),
+        cell(kindText(e), 5),
+        cell(e.name, 2),
+        cell(e.dob, 5),
+        cell(e.curRaw, 5),
+        cell(e.club, 2),
+        cell(e.city, 2),
+      ]);
     }
-    const sheet = { name: RESULT_SHEETS.dsq, rows: out, cols: [7, 36, 11, 32, 12, 10, 24, 18], freeze: 'A2', landscape: true };
+    const sheet = {
+      name: RESULT_SHEETS.dsq,
+      rows: out,
+      cols: [7, 36, 11, 32, 12, 10, 24, 18],
+      freeze: 'A2',
+      landscape: true,
+    };
     if (dsq.length) sheet.autoFilter = `A1:H${dsq.length + 1}`;
     return sheet;
   }
 
   function dnsSheet(dns) {
-    const out = [headings(['№ дист.', 'Дистанция', 'Заплыв', 'Вид', 'Отметка', 'Спортсмен / команда', 'Дата рожд.', 'Имеющийся разряд', 'Клуб', 'Город'])];
+    const out = [
+      headings([
+        '№ дист.',
+        'Дистанция',
+        'Заплыв',
+        'Вид',
+        'Отметка',
+        'Спортсмен / команда',
+        'Дата рожд.',
+        'Имеющийся разряд',
+        'Клуб',
+        'Город',
+      ]),
+    ];
     for (const e of dns) {
-      out.push([cell(e.evNo, 5), cell(e.event, 2), cell(phaseText(e.phase), 5), cell(kindText(e), 5), cell(e.code, 5),
-        cell(e.name, 2), cell(e.dob, 5), cell(e.curRaw, 5), cell(e.club, 2), cell(e.city, 2)]);
+      out.push([
+        cell(e.evNo, 5),
+        cell(e.event, 2),
+        cell(phaseText(e.phase), 5),
+        cell(kindText(e), 5),
+        cell(e.code, 5),
+        cell(e.name, 2),
+        cell(e.dob, 5),
+        cell(e.curRaw, 5),
+        cell(e.club, 2),
+        cell(e.city, 2),
+      ]);
     }
-    const sheet = { name: RESULT_SHEETS.dns, rows: out, cols: [7, 36, 15, 11, 9, 32, 12, 10, 24, 18], freeze: 'A2', landscape: true };
+    const sheet = {
+      name: RESULT_SHEETS.dns,
+      rows: out,
+      cols: [7, 36, 15, 11, 9, 32, 12, 10, 24, 18],
+      freeze: 'A2',
+      landscape: true,
+    };
     if (dns.length) sheet.autoFilter = `A1:J${dns.length + 1}`;
     return sheet;
   }
@@ -131,10 +224,12 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
 
   // The clause-10 line as a formula; cells(k) names the fulfilment and confirmation cells of rank k.
   function lineFormula(order, cells) {
-    return order.map((rank, k) => {
-      const [a, b] = cells(k);
-      return `"${Core.RANK_NAME[rank]} "&${a}&" ("&${b}&")"`;
-    }).join('&", "&');
+    return order
+      .map((rank, k) => {
+        const [a, b] = cells(k);
+        return `"${Core.RANK_NAME[rank]} "&${a}&" ("&${b}&")"`;
+      })
+      .join('&", "&');
   }
 
   // The disqualification line as a formula over the DSQ counts of row q, worded as dsqLine words it.
@@ -147,30 +242,56 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
     return `"Во время соревнований "&${verb}&" "&${d}&" "&${word}&" (в личных видах — "&B${q}&", в эстафетах — "&C${q}&")."`;
   }
 
-  const NOTE_HOW = 'Как считается: «Выполнение» — выполненный разряд выше имеющегося; «Подтверждение» — результат ровно того же разряда, что уже есть. Результаты ниже имеющегося разряда не считаются (например, III у спортсмена со II). Число в скобках в строке п.10 — подтверждения.';
-  const NOTE_YOUTH = 'Учтены только личные дистанции (эстафеты исключены). Вместе со взрослыми разрядами (МСМК, МС, КМС, I, II, III) посчитаны юношеские: I, II и III юн. Юношеский разряд ниже любого взрослого: у спортсмена со взрослым разрядом он помечен «Ниже имеющегося» и не считается.';
-  const NOTE_ADULT = 'Учтены только личные дистанции (эстафеты исключены) и только взрослые разряды: МСМК, МС, КМС, I, II, III. Юношеские разряды не считаются.';
-  const NOTE_DSQ = 'DSQ считаются по всем дистанциям, включая эстафеты; список — на листе «Дисквалификации». Неявки (DNS) и сходы (DNF) в DSQ не входят; их список — на листе «Неявки». Считаются старты: один спортсмен, не вышедший на три дистанции, — три неявки.';
+  const NOTE_HOW =
+    'Как считается: «Выполнение» — выполненный разряд выше имеющегося; «Подтверждение» — результат ровно того же разряда, что уже есть. Результаты ниже имеющегося разряда не считаются (например, III у спортсмена со II). Число в скобках в строке п.10 — подтверждения.';
+  const NOTE_YOUTH =
+    'Учтены только личные дистанции (эстафеты исключены). Вместе со взрослыми разрядами (МСМК, МС, КМС, I, II, III) посчитаны юношеские: I, II и III юн. Юношеский разряд ниже любого взрослого: у спортсмена со взрослым разрядом он помечен «Ниже имеющегося» и не считается.';
+  const NOTE_ADULT =
+    'Учтены только личные дистанции (эстафеты исключены) и только взрослые разряды: МСМК, МС, КМС, I, II, III. Юношеские разряды не считаются.';
+  const NOTE_DSQ =
+    'DSQ считаются по всем дистанциям, включая эстафеты; список — на листе «Дисквалификации». Неявки (DNS) и сходы (DNF) в DSQ не входят; их список — на листе «Неявки». Считаются старты: один спортсмен, не вышедший на три дистанции, — три неявки.';
 
   const num = (x) => (typeof x === 'number' && isFinite(x) ? x : 0);
 
   function byTimeNote(o) {
     const y = o.youthInfo && typeof o.youthInfo === 'object' ? o.youthInfo : {};
-    const yi = { printed: num(y.printed), byTime: num(y.byTime), adult: num(y.adult), adultByTime: num(y.adultByTime), unknown: num(y.unknown), noPool: num(y.noPool), pool: num(y.pool), pools: Array.isArray(y.pools) ? y.pools : [] };
+    const yi = {
+      printed: num(y.printed),
+      byTime: num(y.byTime),
+      adult: num(y.adult),
+      adultByTime: num(y.adultByTime),
+      unknown: num(y.unknown),
+      noPool: num(y.noPool),
+      pool: num(y.pool),
+      pools: Array.isArray(y.pools) ? y.pools : [],
+    };
     const stated = yi.pools.filter(Boolean);
-    const poolText = yi.pool ? `бассейн ${yi.pool} м (выбран вручную)`
-      : stated.length ? `бассейн ${stated.join(' и ')} м (по шапке протокола)` : 'длина бассейна в протоколе не указана';
+    const poolText = yi.pool
+      ? `бассейн ${yi.pool} м (выбран вручную)`
+      : stated.length
+        ? `бассейн ${stated.join(' и ')} м (по шапке протокола)`
+        : 'длина бассейна в протоколе не указана';
     const from = `у результатов без разряда в протоколе; таблица нормативов: ${Core.NORMS_SOURCE}; ${poolText}`;
     const tail = ' На листе «Все результаты» это столбец «Источник разряда».';
     const missed = yi.noPool + yi.unknown;
-    const fail = missed ? ` Не удалось определить по времени: ${missed} (не указана длина бассейна или дистанции нет в таблице).` : '';
+    const fail = missed
+      ? ` Не удалось определить по времени: ${missed} (не указана длина бассейна или дистанции нет в таблице).`
+      : '';
     if (o.youth) {
-      let text = `Юношеские разряды: проставленных в протоколе — ${yi.printed}; определено по времени — ${yi.byTime} (${from}).` + tail;
-      if (o.adultByTime) text += ` Взрослых разрядов определено по времени — ${yi.adultByTime}: разряд из протокола главнее, по времени заполнены только пустые места.`;
-      if (yi.adult) text += ` Ещё ${yi.adult} результатов без разряда в протоколе по таблице соответствуют взрослым разрядам — они не добавлены: взрослые разряды берутся только из протокола.`;
+      let text =
+        `Юношеские разряды: проставленных в протоколе — ${yi.printed}; определено по времени — ${yi.byTime} (${from}).` +
+        tail;
+      if (o.adultByTime)
+        text += ` Взрослых разрядов определено по времени — ${yi.adultByTime}: разряд из протокола главнее, по времени заполнены только пустые места.`;
+      if (yi.adult)
+        text += ` Ещё ${yi.adult} результатов без разряда в протоколе по таблице соответствуют взрослым разрядам — они не добавлены: взрослые разряды берутся только из протокола.`;
       return text + fail;
     }
-    return `Взрослые разряды по времени: определено ${yi.adultByTime} (${from}). Разряд из протокола главнее, по времени заполнены только пустые места.` + tail + fail;
+    return (
+      `Взрослые разряды по времени: определено ${yi.adultByTime} (${from}). Разряд из протокола главнее, по времени заполнены только пустые места.` +
+      tail +
+      fail
+    );
   }
 
   const countOf = (rec) => (rec && typeof rec === 'object' ? num(rec.rows) + num(rec.dsq) + num(rec.dns) : 0);
@@ -180,23 +301,33 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
     const notes = [NOTE_HOW, youth ? NOTE_YOUTH : NOTE_ADULT];
     const events = new Set(rows.map((r) => (r.evKey ? 'k' + r.evKey : 'n' + r.evNo))).size;
     const athletes = new Set(rows.map((r) => r.name + '|' + r.dob)).size;
-    notes.push(`Исходные данные: ${events} личных дистанций, ${rows.length} результатов, ${athletes} спортсменов, ${stats.clubs.length} клубов. Числа пересчитываются по листу «Все результаты» — можно править его вручную.`);
+    notes.push(
+      `Исходные данные: ${events} личных дистанций, ${rows.length} результатов, ${athletes} спортсменов, ${stats.clubs.length} клубов. Числа пересчитываются по листу «Все результаты» — можно править его вручную.`,
+    );
     if (youth || o.adultByTime) notes.push(byTimeNote(o));
     const prelims = rows.filter((r) => Core.isHeat(r)).length;
     const extra = rows.filter((r) => r.best === false).length;
     if (prelims || extra) {
-      notes.push(o.everySwim
-        ? `Каждый заплыв учтён отдельно: предварительный, переплыв, полуфинал и финал — разные результаты (предварительных заплывов: ${prelims}).`
-        : `В протоколе есть предварительные заплывы (${prelims}). Учтён один результат на спортсмена в дистанции — с лучшим разрядом; остальные (${extra}) помечены «Нет» в столбце «Учтён» на листе «Все результаты».`);
+      notes.push(
+        o.everySwim
+          ? `Каждый заплыв учтён отдельно: предварительный, переплыв, полуфинал и финал — разные результаты (предварительных заплывов: ${prelims}).`
+          : `В протоколе есть предварительные заплывы (${prelims}). Учтён один результат на спортсмена в дистанции — с лучшим разрядом; остальные (${extra}) помечены «Нет» в столбце «Учтён» на листе «Все результаты».`,
+      );
     }
     if (countOf(o.dups)) {
       const dp = o.dups;
-      notes.push(`Загруженные файлы пересекаются: одни и те же заплывы есть в нескольких файлах. Повторы убраны и не учитываются: результатов — ${num(dp.rows)}, DSQ — ${num(dp.dsq)}, неявок — ${num(dp.dns)}.`);
+      notes.push(
+        `Загруженные файлы пересекаются: одни и те же заплывы есть в нескольких файлах. Повторы убраны и не учитываются: результатов — ${num(dp.rows)}, DSQ — ${num(dp.dsq)}, неявок — ${num(dp.dns)}.`,
+      );
     }
     if (countOf(o.reprint)) {
       const rp = o.reprint;
-      const pairs = (Array.isArray(rp.events) ? rp.events : []).map((e) => (Array.isArray(e) ? e.join(' и ') : String(e))).join('; ');
-      notes.push(`В протоколе одна и та же дистанция напечатана под двумя номерами (${pairs}) с одним и тем же списком. Она учтена один раз; повторы убраны: результатов — ${num(rp.rows)}, DSQ — ${num(rp.dsq)}, неявок — ${num(rp.dns)}.`);
+      const pairs = (Array.isArray(rp.events) ? rp.events : [])
+        .map((e) => (Array.isArray(e) ? e.join(' и ') : String(e)))
+        .join('; ');
+      notes.push(
+        `В протоколе одна и та же дистанция напечатана под двумя номерами (${pairs}) с одним и тем же списком. Она учтена один раз; повторы убраны: результатов — ${num(rp.rows)}, DSQ — ${num(rp.dsq)}, неявок — ${num(rp.dns)}.`,
+      );
     }
     notes.push(NOTE_DSQ);
     return notes;
@@ -209,7 +340,9 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
     const rows = [];
     const heights = {};
     const merges = ['A1:D1', 'A2:D2'];
-    const put = (n, line) => { rows[n - 1] = line; };
+    const put = (n, line) => {
+      rows[n - 1] = line;
+    };
     put(1, [cell(ctx.title, 4)]);
     put(2, [cell(ctx.subtitle, 6)]);
     heights[1] = 28;
@@ -221,10 +354,20 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
       total.new += t.new;
       total.conf += t.conf;
       const count = (cls) => `COUNTIFS(${ALL}!$J:$J,A${n},${ALL}!$L:$L,"${cls}",${ALL}!$N:$N,"Да")`;
-      put(n, [cell(rank, 2), { f: count('Выполнение'), v: t.new, s: 9 }, { f: count('Подтверждение'), v: t.conf, s: 5 }, { f: `B${n}+C${n}`, v: t.new + t.conf, s: 5 }]);
+      put(n, [
+        cell(rank, 2),
+        { f: count('Выполнение'), v: t.new, s: 9 },
+        { f: count('Подтверждение'), v: t.conf, s: 5 },
+        { f: `B${n}+C${n}`, v: t.new + t.conf, s: 5 },
+      ]);
     });
     const last = 4 + N;
-    put(5 + N, [cell('Итого', 3), { f: `SUM(B5:B${last})`, v: total.new, s: 3 }, { f: `SUM(C5:C${last})`, v: total.conf, s: 3 }, { f: `SUM(D5:D${last})`, v: total.new + total.conf, s: 3 }]);
+    put(5 + N, [
+      cell('Итого', 3),
+      { f: `SUM(B5:B${last})`, v: total.new, s: 3 },
+      { f: `SUM(C5:C${last})`, v: total.conf, s: 3 },
+      { f: `SUM(D5:D${last})`, v: total.new + total.conf, s: 3 },
+    ]);
 
     put(13 + off, [cell('Пункт 10 для отчёта ГСС:', 7)]);
     const l10 = 14 + off;
@@ -238,7 +381,12 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
     put(17 + off, headings(['', 'Личные виды', 'Эстафеты', 'Всего DSQ']));
     const q = 18 + off;
     const rel = dsq.filter((e) => e.relay).length;
-    put(q, [cell('DSQ', 2), { f: `COUNTIF(${DSQ}!$C:$C,"Личный")`, v: dsq.length - rel, s: 5 }, { f: `COUNTIF(${DSQ}!$C:$C,"Эстафета")`, v: rel, s: 5 }, { f: `B${q}+C${q}`, v: dsq.length, s: 3 }]);
+    put(q, [
+      cell('DSQ', 2),
+      { f: `COUNTIF(${DSQ}!$C:$C,"Личный")`, v: dsq.length - rel, s: 5 },
+      { f: `COUNTIF(${DSQ}!$C:$C,"Эстафета")`, v: rel, s: 5 },
+      { f: `B${q}+C${q}`, v: dsq.length, s: 3 },
+    ]);
     put(q + 1, [{ f: dsqLineFormula(q), v: Core.dsqLine(dsq), s: 8 }]);
     merges.push(`A${q + 1}:D${q + 1}`);
     heights[q] = 30;
@@ -248,8 +396,15 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
     put(22 + off, headings(['', 'Личные виды', 'Эстафеты', 'Всего неявок']));
     const d = 23 + off;
     const dnsCount = (kind) => `COUNTIFS(${DNS}!$D:$D,"${kind}",${DNS}!$E:$E,"DNS")`;
-    put(d, [cell('DNS', 2), { f: dnsCount('Личный'), v: ab.ind, s: 5 }, { f: dnsCount('Эстафета'), v: ab.rel, s: 5 }, { f: `B${d}+C${d}`, v: ab.dns, s: 3 }]);
-    put(d + 1, [cell(`Спортсменов, не вышедших на старт хотя бы раз: ${ab.athletes}. Сходов с дистанции (DNF): ${ab.dnf}.`, 6)]);
+    put(d, [
+      cell('DNS', 2),
+      { f: dnsCount('Личный'), v: ab.ind, s: 5 },
+      { f: dnsCount('Эстафета'), v: ab.rel, s: 5 },
+      { f: `B${d}+C${d}`, v: ab.dns, s: 3 },
+    ]);
+    put(d + 1, [
+      cell(`Спортсменов, не вышедших на старт хотя бы раз: ${ab.athletes}. Сходов с дистанции (DNF): ${ab.dnf}.`, 6),
+    ]);
     merges.push(`A${d + 1}:D${d + 1}`);
 
     summaryNotes(ctx).forEach((text, i) => {
@@ -300,7 +455,8 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
         const t = entry.stat[rank] || { new: 0, conf: 0 };
         fulfilled += t.new;
         confirmed += t.conf;
-        const count = (cls) => `COUNTIFS(${ALL}!$G:$G,"="&$A${n},${ALL}!$H:$H,"="&$B${n},${ALL}!$N:$N,"Да",${ALL}!$J:$J,"${rank}",${ALL}!$L:$L,"${cls}")`;
+        const count = (cls) =>
+          `COUNTIFS(${ALL}!$G:$G,"="&$A${n},${ALL}!$H:$H,"="&$B${n},${ALL}!$N:$N,"Да",${ALL}!$J:$J,"${rank}",${ALL}!$L:$L,"${cls}")`;
         line[2 + 2 * k] = { f: count('Выполнение'), v: t.new, s: t.new ? 9 : 5 };
         line[3 + 2 * k] = { f: count('Подтверждение'), v: t.conf, s: 5 };
       });
@@ -320,7 +476,9 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
     };
     for (let c = 2; c <= tc + 1; c++) {
       // With no club rows a SUM down to the row above would take in the headings and the total itself.
-      totalLine[c] = stats.clubs.length ? { f: `SUM(${C(c)}6:${C(c)}${t - 1})`, v: columnTotal(c), s: 3 } : { v: 0, s: 3 };
+      totalLine[c] = stats.clubs.length
+        ? { f: `SUM(${C(c)}6:${C(c)}${t - 1})`, v: columnTotal(c), s: 3 }
+        : { v: 0, s: 3 };
     }
     totalLine[tc + 2] = { f: lineFormula(order, pair(t)), v: Core.line10Report(stats.total), s: 3 };
     rows[t - 1] = totalLine;
@@ -348,17 +506,49 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
       if (r.got === a.best) a.events.push(`${r.event} — ${r.time}`);
     }
     const ru = new Intl.Collator('ru').compare;
-    const sorted = [...athletes.values()].sort((a, b) => level(b.best) - level(a.best)
-      || ru(String(a.first.club || ''), String(b.first.club || '')) || ru(String(a.first.name || ''), String(b.first.name || '')) || a.seq - b.seq);
-    const rows = [headings(['Фамилия, Имя', 'Дата рожд.', 'Клуб', 'Город', 'Имеющийся разряд', 'Выполнил (высший)', 'Дистанции, где выполнен высший разряд'])];
+    const sorted = [...athletes.values()].sort(
+      (a, b) =>
+        level(b.best) - level(a.best) ||
+        ru(String(a.first.club || ''), String(b.first.club || '')) ||
+        ru(String(a.first.name || ''), String(b.first.name || '')) ||
+        a.seq - b.seq,
+    );
+    const rows = [
+      headings([
+        'Фамилия, Имя',
+        'Дата рожд.',
+        'Клуб',
+        'Город',
+        'Имеющийся разряд',
+        'Выполнил (высший)',
+        'Дистанции, где выполнен высший разряд',
+      ]),
+    ];
     for (const a of sorted) {
       const r = a.first;
-      rows.push([cell(r.name, 2), cell(r.dob, 5), cell(r.club, 2), cell(r.city, 2), cell(heldRank(r, youth), 5), cell(a.best, 9), cell(a.events.join('; '), 8)]);
+      rows.push([
+        cell(r.name, 2),
+        cell(r.dob, 5),
+        cell(r.club, 2),
+        cell(r.city, 2),
+        cell(heldRank(r, youth), 5),
+        cell(a.best, 9),
+        cell(a.events.join('; '), 8),
+      ]);
     }
     const noteRow = rows.length + 2;
-    rows[noteRow - 1] = [cell('Список составлен по результатам на момент конвертации (значения, не формулы). Один спортсмен — одна строка.', 6)];
+    rows[noteRow - 1] = [
+      cell(
+        'Список составлен по результатам на момент конвертации (значения, не формулы). Один спортсмен — одна строка.',
+        6,
+      ),
+    ];
     return {
-      name: RESULT_SHEETS.fulfilled, rows, cols: [30, 12, 24, 18, 11, 12, 70], freeze: 'A2', landscape: true,
+      name: RESULT_SHEETS.fulfilled,
+      rows,
+      cols: [30, 12, 24, 18, 11, 12, 70],
+      freeze: 'A2',
+      landscape: true,
       merges: [`A${noteRow}:G${noteRow}`],
     };
   }
@@ -401,7 +591,14 @@ const { buildWorkbook, extractMeta, makeSheets } = (function () {
     const youthInfo = Core.completeRanks(rows, { youth, adultByTime, pool }, parsed.pools);
     Core.dedupeSwims(rows);
     if (o.everySwim) for (const r of rows) r.counted = true;
-    const sheetOpts = Object.assign({}, o, { youth, adultByTime, pool, dups: parsed.dups, reprint: parsed.reprint, youthInfo });
+    const sheetOpts = Object.assign({}, o, {
+      youth,
+      adultByTime,
+      pool,
+      dups: parsed.dups,
+      reprint: parsed.reprint,
+      youthInfo,
+    });
     const { sheets, stats } = makeSheets(meta, rows, parsed.dsq, parsed.dns, sheetOpts);
     return {
       bytes: XL.build(sheets),

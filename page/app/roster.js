@@ -1,11 +1,54 @@
-// Athlete lists (the meet manager's HTML export): decoding, reading the loose tables, age groups and the
-// clause-7 / clause-8 counts. Pure functions; the HTML is read as text, never loaded into a document.
-const Roster = (function () {
+// Athlete lists (the meet manager's HTML export): decoding, the loose tables, age groups, clause-7/8 counts.
+// Uses: Base
+// Pure functions; the HTML is read as text, never loaded into a document.
+const Roster = (() => {
+  const { rx, trimWs, squeezeWs } = Base;
+
   const GROUPS = [
-    { id: 'y1213', title: 'Юноши и девушки 12–13 лет', m: 'Юноши', f: 'Девушки', min: 12, max: 13, p8m: 'Юноши', p8f: 'Девушки', ages: '12–13' },
-    { id: 'y1415', title: 'Юноши и девушки 14–15 лет', m: 'Юноши', f: 'Девушки', min: 14, max: 15, p8m: 'Юноши', p8f: 'Девушки', ages: '14–15' },
-    { id: 'j1618', title: 'Юниоры и юниорки 16–18 лет', m: 'Юниоры', f: 'Юниорки', min: 16, max: 18, p8m: 'Юниоры', p8f: 'Юниорки', ages: '16–18' },
-    { id: 'a14', title: 'Мужчины и женщины 14 лет и старше', m: 'Мужчины', f: 'Женщины', min: 14, max: 200, p8m: 'Мужчины', p8f: 'Женщины', ages: '14+' },
+    {
+      id: 'y1213',
+      title: 'Юноши и девушки 12–13 лет',
+      m: 'Юноши',
+      f: 'Девушки',
+      min: 12,
+      max: 13,
+      p8m: 'Юноши',
+      p8f: 'Девушки',
+      ages: '12–13',
+    },
+    {
+      id: 'y1415',
+      title: 'Юноши и девушки 14–15 лет',
+      m: 'Юноши',
+      f: 'Девушки',
+      min: 14,
+      max: 15,
+      p8m: 'Юноши',
+      p8f: 'Девушки',
+      ages: '14–15',
+    },
+    {
+      id: 'j1618',
+      title: 'Юниоры и юниорки 16–18 лет',
+      m: 'Юниоры',
+      f: 'Юниорки',
+      min: 16,
+      max: 18,
+      p8m: 'Юниоры',
+      p8f: 'Юниорки',
+      ages: '16–18',
+    },
+    {
+      id: 'a14',
+      title: 'Мужчины и женщины 14 лет и старше',
+      m: 'Мужчины',
+      f: 'Женщины',
+      min: 14,
+      max: 200,
+      p8m: 'Мужчины',
+      p8f: 'Женщины',
+      ages: '14+',
+    },
   ];
 
   const P8_COLS = ['Мужчины', 'Женщины', 'Юниоры', 'Юниорки', 'Юноши', 'Девушки'];
@@ -30,7 +73,7 @@ const Roster = (function () {
     ['rank', /(разряд|звание|квал|лиценз|licen)/i],
   ];
 
-  // White space in these patterns is the Unicode White_Space set, as in the protocol patterns (rx, trimWs).
+  // White space in these patterns is the Unicode White_Space set, as in the protocol patterns.
   const CHARSET_RE = rx('charset\\s*=\\s*["\']?([A-Za-z0-9_-]+)', 'i');
   const BR_RE = rx('<br\\s*\\/?>', 'gi');
   const YEAR_END_RE = rx('(\\d{4})\\s*$');
@@ -119,7 +162,9 @@ const Roster = (function () {
   }
 
   function cellText(inner) {
-    let s = text(inner).replace(BR_RE, '\n').replace(/<[^>]*>/g, '');
+    let s = text(inner)
+      .replace(BR_RE, '\n')
+      .replace(/<[^>]*>/g, '');
     s = decodeRefs(s);
     return s.replace(/[ \t\r\u00a0]+/g, ' ');
   }
@@ -165,7 +210,7 @@ const Roster = (function () {
   }
 
   function normRank(value) {
-    const s = trimWs(text(value)).toUpperCase().replace(WS_RUN, '').replace(/Р\.?$/, '');
+    const s = squeezeWs(trimWs(text(value)).toUpperCase(), '').replace(/Р\.?$/, '');
     if (s === '') return 'б/р';
     if (s === 'ЗМС' || s === 'МСМК' || s === 'ЗМС,МСМК') return 'МСМК';
     if (s === 'МС' || s === 'КМС' || s === 'I' || s === 'II' || s === 'III') return s;
@@ -201,12 +246,12 @@ const Roster = (function () {
         const am = AGE_RE.exec(value('age', i));
         const rankRaw = value('rank', i);
         const rec = {
-          name: raw.replace(WS_BEFORE_COMMA_RE, ',').replace(WS_RUN, ' '),
+          name: squeezeWs(raw.replace(WS_BEFORE_COMMA_RE, ',')),
           sex: normSex(value('sex', i)),
           dob,
           year: ym ? parseInt(ym[1] || ym[0], 10) : null,
           age: am ? parseInt(am[1], 10) : null,
-          club: value('club', i).replace(WS_RUN, ' '),
+          club: squeezeWs(value('club', i)),
           rankRaw,
           rank: normRank(rankRaw),
         };
@@ -237,7 +282,9 @@ const Roster = (function () {
   }
 
   function suggestGroups(athletes) {
-    const ages = records(athletes).map((a) => a.age).filter(isAge);
+    const ages = records(athletes)
+      .map((a) => a.age)
+      .filter(isAge);
     if (!ages.length) return ['y1213'];
     const some = (lo, hi) => ages.some((a) => a >= lo && a <= hi);
     const out = [];

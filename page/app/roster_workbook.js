@@ -1,7 +1,10 @@
-// The roster report: the lines of clauses 4, 5 and 11 and the workbook of clauses 7 and 8. Every count
-// in the workbook is a formula over the list sheet with the computed value cached, so corrections made
-// in the list carry through to the tables.
-const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
+// The roster report: the lines of clauses 4, 5 and 11 and the workbook of clauses 7 and 8.
+// Uses: Base, Roster, XL
+// Every count in the workbook is a formula over the list sheet with the computed value cached, so
+// corrections made in the list carry through to the tables.
+const { rosterLines, rosterSheets, buildRosterWorkbook } = (() => {
+  const { hasOwn } = Base;
+
   const LIST = 'Спортсмены';
   const TEAMS = 'П.7 Состав команд';
   const LEVEL = 'П.8 Уровень подготовки';
@@ -30,7 +33,7 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
   function coachesOf(trainers, club) {
     let v;
     if (trainers && typeof trainers.get === 'function' && typeof trainers.has === 'function') v = trainers.get(club);
-    else if (trainers && typeof trainers === 'object' && Object.prototype.hasOwnProperty.call(trainers, club)) v = trainers[club];
+    else if (hasOwn(trainers, club)) v = trainers[club];
     return typeof v === 'number' && Number.isFinite(v) ? v : null;
   }
 
@@ -48,7 +51,8 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
     const clubs = clubsOf(res);
     const num = (k) => (res && typeof res[k] === 'number' ? res[k] : 0);
     const T = clubs.reduce((sum, c) => sum + (coachesOf(trainers, c.club) || 0), 0);
-    const p4 = `Всего участников соревнований: ${num('total') + T} человек. Спортсменов ${num('total')} человек, ` +
+    const p4 =
+      `Всего участников соревнований: ${num('total') + T} человек. Спортсменов ${num('total')} человек, ` +
       `в том числе ${num('men')} мужчин, ${num('women')} женщин. Представителей, тренеров ${T} человек.`;
     const p5 = tickedGroups(selIds)
       .flatMap((g) => {
@@ -62,14 +66,32 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
   }
 
   function groupsLine(selIds) {
-    return 'Возрастные группы: ' + tickedGroups(selIds).map((g) => g.title).join('; ');
+    return (
+      'Возрастные группы: ' +
+      tickedGroups(selIds)
+        .map((g) => g.title)
+        .join('; ')
+    );
   }
 
   // ---- "Спортсмены"
 
   function listSheet(athletes) {
-    const sorted = athletes.slice().sort((a, b) => collator.compare(text(a.club), text(b.club)) || collator.compare(text(a.name), text(b.name)));
-    const heads = ['№', 'Фамилия, Имя', 'Пол', 'Дата рожд.', 'Возраст', 'Клуб', 'Разряд (заявка)', 'Разряд', 'Группа', 'Столбец п.8'];
+    const sorted = athletes
+      .slice()
+      .sort((a, b) => collator.compare(text(a.club), text(b.club)) || collator.compare(text(a.name), text(b.name)));
+    const heads = [
+      '№',
+      'Фамилия, Имя',
+      'Пол',
+      'Дата рожд.',
+      'Возраст',
+      'Клуб',
+      'Разряд (заявка)',
+      'Разряд',
+      'Группа',
+      'Столбец п.8',
+    ];
     const rows = [heads.map((v) => ({ v, s: 1 }))];
     sorted.forEach((a, i) => {
       rows.push([
@@ -110,7 +132,10 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
     const ranks = res.presentRanks;
 
     // Columns, left to right: kind tells how a club row fills it.
-    const columns = [{ head: '№', width: 5 }, { head: 'Город, спортивное учреждение', width: 34 }];
+    const columns = [
+      { head: '№', width: 5 },
+      { head: 'Город, спортивное учреждение', width: 34 },
+    ];
     for (const name of groupCols) columns.push({ head: name, width: 10, kind: 'group', name });
     if (hasOutside) columns.push({ head: 'Вне групп', width: 9, kind: 'outside' });
     columns.push({ head: 'Спортсменов всего', width: 12, kind: 'total' });
@@ -144,7 +169,10 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
       // such a club counts the list rows whose club is blank and whose name is filled in.
       const crit = club.club ? `${Q}$F:$F,"="&$B${n}` : `${Q}$F:$F,"",${Q}$B:$B,"<>"`;
       const coaches = coachesOf(trainers, club.club);
-      const row = [{ v: j + 1, s: 5 }, { v: club.club, s: 2 }];
+      const row = [
+        { v: j + 1, s: 5 },
+        { v: club.club, s: 2 },
+      ];
       for (let c = 2; c <= last; c++) {
         const col = columns[c];
         switch (col.kind) {
@@ -167,7 +195,10 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
             row[c] = { f: `COUNTIFS(${crit},${Q}$H:$H,${quoted(col.key)})`, v: club.byRank[col.key] || 0, s: 5 };
             break;
           default: // "Всего"
-            row[c] = rankFirst < 0 ? { v: club.total, s: 3 } : { f: `SUM(${L(rankFirst)}${n}:${L(rankLast)}${n})`, v: club.total, s: 3 };
+            row[c] =
+              rankFirst < 0
+                ? { v: club.total, s: 3 }
+                : { f: `SUM(${L(rankFirst)}${n}:${L(rankLast)}${n})`, v: club.total, s: 3 };
         }
       }
       rows[n - 1] = row;
@@ -175,7 +206,10 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
 
     const tr = first + clubs.length; // total row, sheet row number
     const lastClub = tr - 1;
-    const totalRow = [{ v: '', s: 3 }, { v: 'Итого', s: 3 }];
+    const totalRow = [
+      { v: '', s: 3 },
+      { v: 'Итого', s: 3 },
+    ];
     for (let c = 2; c <= last; c++) {
       let sum = 0;
       for (let r = first; r <= lastClub; r++) {
@@ -186,7 +220,10 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
     }
     rows[tr - 1] = totalRow;
 
-    rows[tr] = [{ v: '', s: 0 }, { v: 'Жёлтые ячейки «Тренеров» заполняются вручную, «Итого» пересчитается само.', s: 6 }];
+    rows[tr] = [
+      { v: '', s: 0 },
+      { v: 'Жёлтые ячейки «Тренеров» заполняются вручную, «Итого» пересчитается само.', s: 6 },
+    ];
     merges.push(`B${tr + 1}:${L(last)}${tr + 1}`);
     rows[tr + 2] = [{ v: 'Строки для отчёта', s: 7 }];
 
@@ -194,11 +231,13 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
     const E = L(cTotal) + tr;
     const T = L(cCoaches) + tr;
     const sex = (s) => `COUNTIF(${Q}$C:$C,"${s}")`;
-    const p4 = `"Всего участников соревнований: "&(${E}+${T})&" человек. Спортсменов "&${E}&" человек, в том числе "&` +
+    const p4 =
+      `"Всего участников соревнований: "&(${E}+${T})&" человек. Спортсменов "&${E}&" человек, в том числе "&` +
       `${sex('М')}&" мужчин, "&${sex('Ж')}&" женщин. Представителей, тренеров "&${T}&" человек."`;
     // The running numbers count the clubs when a club without a name leaves its B cell blank.
     const C = clubs.some((c) => !c.club) ? `COUNTA(A${first}:A${lastClub})` : `COUNTA(B${first}:B${lastClub})`;
-    const p11 = `"В соревнованиях участвовали "&${C}&" "&IF(AND(MOD(${C},10)=1,MOD(${C},100)<>11),"команда",` +
+    const p11 =
+      `"В соревнованиях участвовали "&${C}&" "&IF(AND(MOD(${C},10)=1,MOD(${C},100)<>11),"команда",` +
       `IF(AND(MOD(${C},10)>=2,MOD(${C},10)<=4,OR(MOD(${C},100)<10,MOD(${C},100)>=20)),"команды","команд"))&"."`;
     const lineCells = [
       ['п.4', { f: p4, v: lines.p4, s: 8 }],
@@ -214,11 +253,15 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (function () {
 
     if (hasOutside) {
       const r = tr + 8;
-      rows[r - 1] = [{ v: '', s: 0 }, {
-        v: `Внимание: ${res.outside.length} спортсменов не попали ни в одну выбранную группу (столбец «Вне групп»). ` +
-          'В п.8 они не учтены. Список — на листе «Спортсмены», фильтр «вне групп».',
-        s: 6,
-      }];
+      rows[r - 1] = [
+        { v: '', s: 0 },
+        {
+          v:
+            `Внимание: ${res.outside.length} спортсменов не попали ни в одну выбранную группу (столбец «Вне групп»). ` +
+            'В п.8 они не учтены. Список — на листе «Спортсмены», фильтр «вне групп».',
+          s: 6,
+        },
+      ];
       merges.push(`B${r}:${lineEnd}${r}`);
       heights[r - 1] = 30;
     }

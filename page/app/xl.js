@@ -1,6 +1,7 @@
-// The XLSX writer: sheet descriptions in, the bytes of an Office Open XML workbook out (a zip without
-// compression). It knows nothing of the reports; the workbook builders decide every cell, style and width.
-const XL = (function () {
+// The XLSX writer: sheet descriptions in, the bytes of an Office Open XML workbook (zip, stored) out.
+// Uses: nothing
+// It knows nothing of the reports; the workbook builders decide every cell, style and width.
+const { XL, ref } = (() => {
   const NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
   const NS_REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
   const NS_TYPES = 'http://schemas.openxmlformats.org/package/2006/content-types';
@@ -74,9 +75,15 @@ const XL = (function () {
     const line = (colour) => `<color rgb="${colour}"/>`;
     const side = (name) => `<${name} style="thin">${line('FFBFBFBF')}</${name}>`;
     let x = DECL + `<styleSheet xmlns="${NS_MAIN}">`;
-    x += `<fonts count="${FONTS.length}">` + FONTS.map((f) => `<font>${f}<name val="Arial"/></font>`).join('') + '</fonts>';
-    x += '<fills count="6"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>';
-    x += FILL_COLOURS.map((c) => `<fill><patternFill patternType="solid"><fgColor rgb="${c}"/></patternFill></fill>`).join('');
+    x +=
+      `<fonts count="${FONTS.length}">` +
+      FONTS.map((f) => `<font>${f}<name val="Arial"/></font>`).join('') +
+      '</fonts>';
+    x +=
+      '<fills count="6"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>';
+    x += FILL_COLOURS.map(
+      (c) => `<fill><patternFill patternType="solid"><fgColor rgb="${c}"/></patternFill></fill>`,
+    ).join('');
     x += '</fills>';
     x += '<borders count="2"><border><left/><right/><top/><bottom/><diagonal/></border>';
     x += '<border>' + side('left') + side('right') + side('top') + side('bottom') + '<diagonal/></border></borders>';
@@ -163,7 +170,11 @@ const XL = (function () {
     if (sheet.autoFilter) out.push(`<autoFilter ref="${esc(sheet.autoFilter)}"/>`);
     const merges = Array.isArray(sheet.merges) ? sheet.merges : [];
     if (merges.length) {
-      out.push(`<mergeCells count="${merges.length}">` + merges.map((m) => `<mergeCell ref="${esc(m)}"/>`).join('') + '</mergeCells>');
+      out.push(
+        `<mergeCells count="${merges.length}">` +
+          merges.map((m) => `<mergeCell ref="${esc(m)}"/>`).join('') +
+          '</mergeCells>',
+      );
     }
     out.push('<pageMargins left="0.5" right="0.5" top="0.6" bottom="0.6" header="0.3" footer="0.3"/>');
     if (sheet.landscape) out.push('<pageSetup paperSize="9" orientation="landscape" fitToWidth="1" fitToHeight="0"/>');
@@ -201,11 +212,15 @@ const XL = (function () {
     types += '<Default Extension="xml" ContentType="application/xml"/>';
     types += `<Override PartName="/xl/workbook.xml" ContentType="${CT_MAIN}"/>`;
     types += `<Override PartName="/xl/styles.xml" ContentType="${CT_STYLES}"/>`;
-    for (let i = 1; i <= n; i++) types += `<Override PartName="/xl/worksheets/sheet${i}.xml" ContentType="${CT_SHEET}"/>`;
+    for (let i = 1; i <= n; i++)
+      types += `<Override PartName="/xl/worksheets/sheet${i}.xml" ContentType="${CT_SHEET}"/>`;
     types += '</Types>';
-    const rootRels = DECL + `<Relationships xmlns="${NS_PKG_REL}"><Relationship Id="rId1" Type="${REL_DOC}" Target="xl/workbook.xml"/></Relationships>`;
+    const rootRels =
+      DECL +
+      `<Relationships xmlns="${NS_PKG_REL}"><Relationship Id="rId1" Type="${REL_DOC}" Target="xl/workbook.xml"/></Relationships>`;
     let wbRels = DECL + `<Relationships xmlns="${NS_PKG_REL}">`;
-    for (let i = 1; i <= n; i++) wbRels += `<Relationship Id="rId${i}" Type="${REL_SHEET}" Target="worksheets/sheet${i}.xml"/>`;
+    for (let i = 1; i <= n; i++)
+      wbRels += `<Relationship Id="rId${i}" Type="${REL_SHEET}" Target="worksheets/sheet${i}.xml"/>`;
     wbRels += `<Relationship Id="rId${n + 1}" Type="${REL_STYLES}" Target="styles.xml"/></Relationships>`;
     const list = [
       ['[Content_Types].xml', types],
@@ -296,9 +311,6 @@ const XL = (function () {
     return zip(parts(list));
   }
 
-  return { build, col, ref: cellRef, crc32 };
+  const XL = { build, col, ref: cellRef, crc32 };
+  return { XL, ref: cellRef };
 })();
-
-function ref(r, c) {
-  return XL.ref(r, c);
-}

@@ -1,5 +1,5 @@
 // The request guard: launch key, Host and fetch-site headers, the session cookie, the action check.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHost, launch, request, connect, readAll, composeRequest, header, checkFramed, TEXT_HTML, TEXT_PLAIN } from './harness.mjs';
 

@@ -34,7 +34,16 @@ test('isHeat, swimKey and the phase order', () => {
   assert.equal(swimKey({ ...row, phase: 'финал' }), 'T|юноши 50m брасс|ИВАНОВ Иван|2010');
   assert.equal(swimKey({ ...row, phase: 'финал', evKey: 'k' }), 'T|k|ИВАНОВ Иван|2010');
   assert.equal(swimKey({ ...row, phase: '' }), 'N|7|ИВАНОВ Иван|2010');
-  assert.deepEqual(plain(loadDomain().PHASE_ORD), { 'предварительный': 0, 'переплыв': 1, 'полуфинал': 2, 'финал': 3, '': 3 });
+  // The phase order as dedupeSwims uses it: with equal ranks the later stage wins, and of equal stages the
+  // first row; a phase it does not know counts as a final.
+  const order = { 'предварительный': 0, 'переплыв': 1, 'полуфинал': 2, 'финал': 3, x: 3 };
+  for (const a of Object.keys(order)) {
+    for (const b of Object.keys(order)) {
+      const rows = [a, b].map((phase) => ({ ...row, phase, got: 'II' }));
+      const want = order[b] > order[a] ? [false, true] : [true, false];
+      assert.deepEqual(Core.dedupeSwims(rows).map((x) => x.best), want, `${a} then ${b}`);
+    }
+  }
 });
 
 test('dedupeSwims keeps the best rank, then the latest stage, then the first row', () => {

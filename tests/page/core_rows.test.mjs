@@ -6,7 +6,7 @@ import { loadDomain } from './load.mjs';
 import { fuzzLines } from '../fixtures/line_fuzz.mjs';
 
 const D = loadDomain();
-const { Core } = D;
+const { Core, Base, Grammar: G } = D;
 const plain = (x) => JSON.parse(JSON.stringify(x));
 const parse = (lines) => plain(Core.parseLines(lines));
 const HEAD = 'Дистанция 1, Юноши, 50m Брасс';
@@ -19,15 +19,15 @@ test('rank vocabulary', () => {
   assert.deepEqual(plain(Core.YOUTH_RANKS), ['III юн.', 'II юн.', 'I юн.']);
   assert.deepEqual(plain(Core.LVL), { 'III юн.': 0, 'II юн.': 1, 'I юн.': 2, III: 3, II: 4, I: 5, 'КМС': 6, 'МС': 7, 'МСМК': 8 });
   assert.deepEqual(plain(Core.RANK_ORDER_DESC), ['МСМК', 'МС', 'КМС', 'I', 'II', 'III']);
-  assert.deepEqual(plain(D.YOUTH_ORDER_DESC), ['I юн.', 'II юн.', 'III юн.']);
+  assert.deepEqual(plain(Core.rankOrder(true).slice(6)), ['I юн.', 'II юн.', 'III юн.']);
   assert.deepEqual(plain(Core.rankOrder(false)), ['МСМК', 'МС', 'КМС', 'I', 'II', 'III']);
   assert.deepEqual(plain(Core.rankOrder(true)), ['МСМК', 'МС', 'КМС', 'I', 'II', 'III', 'I юн.', 'II юн.', 'III юн.']);
   assert.deepEqual(plain(Core.RANK_NAME), {
     'МСМК': 'МСМК', 'МС': 'МС', 'КМС': 'КМС', I: 'I разряд', II: 'II разряд', III: 'III разряд',
     'I юн.': 'I юн. разряд', 'II юн.': 'II юн. разряд', 'III юн.': 'III юн. разряд',
   });
-  assert.deepEqual(plain(D.REC_DEFAULT), ['РР', 'РРЮ', 'РЕ', 'РЕЮ', 'РМ', 'РМЮ', 'WR', 'ER', 'NR']);
-  assert.deepEqual(plain(D.RANK_WORDS), ['МСМК', 'МС', 'КМС', 'ЗМС', 'I', 'II', 'III']);
+  assert.deepEqual(plain(G.REC_DEFAULT), ['РР', 'РРЮ', 'РЕ', 'РЕЮ', 'РМ', 'РМЮ', 'WR', 'ER', 'NR']);
+  assert.deepEqual(plain(G.RANK_WORDS), ['МСМК', 'МС', 'КМС', 'ЗМС', 'I', 'II', 'III']);
   const order = Core.rankOrder(false);
   order.pop();
   assert.equal(Core.rankOrder(false).length, 6, 'rankOrder hands out a copy');
@@ -35,9 +35,9 @@ test('rank vocabulary', () => {
 });
 
 test('white space is the Unicode White_Space set, not the JavaScript \\s set', () => {
-  const ws = D.rx('^\\s$');
-  const nonWs = D.rx('^\\S$');
-  const inClass = D.rx('^[\\s]$');
+  const ws = Base.rx('^\\s$');
+  const nonWs = Base.rx('^\\S$');
+  const inClass = Base.rx('^[\\s]$');
   const unicode = /^\p{White_Space}$/u;
   for (let c = 0; c < 0x10000; c++) {
     if (c >= 0xd800 && c <= 0xdfff) continue;
@@ -57,7 +57,7 @@ test('white space is the Unicode White_Space set, not the JavaScript \\s set', (
   ];
   for (const [what, line, name, club] of cases) assert.deepEqual(pick(rowOf(line), ['name', 'club']), { name, club }, what);
   assert.equal(Core.eventKey('Юноши,\u0085 50m\ufeffБрасс'), 'юноши 50m\ufeffбрасс');
-  assert.equal(D.trimWs('\u0085 x \ufeff'), 'x \ufeff');
+  assert.equal(Base.trimWs('\u0085 x \ufeff'), 'x \ufeff');
 });
 
 test('other pattern conventions as JavaScript runs them', () => {
@@ -109,8 +109,8 @@ const REFERENCE = {
 };
 
 test('the working patterns find the same matches as the patterns as written', () => {
-  const ref = Object.fromEntries(Object.entries(REFERENCE).map(([k, src]) => [k, D.rx(src)]));
-  const record = D.recordRe([...D.REC_DEFAULT, 'ЮР']);
+  const ref = Object.fromEntries(Object.entries(REFERENCE).map(([k, src]) => [k, Base.rx(src)]));
+  const record = G.recordRe([...G.REC_DEFAULT, 'ЮР']);
   const tricky = [
     'ИВАНОВ Иван  2010  I  1:02.34', 'ИВАНОВ Иван  2010  1:02.34', 'ИВАНОВ Иван  2010  5.55', 'ИВАНОВ Иван  2010  I  5.55',
     'ИВАНОВ Иван  2010   11:02.34  I', 'ИВАНОВ Иван  2010  1  1:02.34', 'ИВАНОВ Иван  2010 1 1:02.34', '1. Ю  2010  Кроль  1:02.34',
@@ -126,24 +126,24 @@ test('the working patterns find the same matches as the patterns as written', ()
   for (const line of lines) {
     const a = ref.row.exec(line);
     if (a) rows++;
-    same('row grammar', line, a ? [...a] : null, D.rowMatch(line));
-    same('name', line, found(ref.name.exec(line)), found(D.NAME_RE.exec(line)));
-    same('status', line, found(ref.status.exec(line)), found(D.DSQ_IND_RE.exec(line)));
-    same('status tail', line, found(ref.statusTail.exec(line)), found(D.DSQ_TAIL_RE.exec(line)));
-    same('reaction', line, found(ref.reaction.exec(line)), found(D.REACTION_RE.exec(line)));
-    same('time', line, found(ref.time.exec(line)), found(D.TIME_ANY_RE.exec(line)));
+    same('row grammar', line, a ? [...a] : null, G.rowMatch(line));
+    same('name', line, found(ref.name.exec(line)), found(G.NAME_RE.exec(line)));
+    same('status', line, found(ref.status.exec(line)), found(G.DSQ_IND_RE.exec(line)));
+    same('status tail', line, found(ref.statusTail.exec(line)), found(G.DSQ_TAIL_RE.exec(line)));
+    same('reaction', line, found(ref.reaction.exec(line)), found(G.REACTION_RE.exec(line)));
+    same('time', line, found(ref.time.exec(line)), found(G.TIME_ANY_RE.exec(line)));
     same('record', line, found(ref.record.exec(line)), found(record.exec(line)));
-    same('comma', line, found(D.rx('\\s+,').exec(line)), found(D.NAME_COMMA_RE.exec(line)));
-    same('commas', line, found(D.rx('[,\\s]+$').exec(line)), found(D.TRAILING_COMMAS_RE.exec(line)));
+    same('comma', line, found(Base.rx('\\s+,').exec(line)), found(G.NAME_COMMA_RE.exec(line)));
+    same('commas', line, found(Base.rx('[,\\s]+$').exec(line)), found(G.TRAILING_COMMAS_RE.exec(line)));
   }
   assert.ok(rows > 2000, `enough lines of the row shape (${rows})`);
 });
 
 test('YOUTH: the printed youth ranks, and a word after the numeral stays a word', () => {
-  const youth = D.rx('^(?:' + Y + ')$');
-  assert.equal(D.YOUTH, Y);
+  const youth = Base.rx('^(?:' + Y + ')$');
+  assert.equal(G.YOUTH, Y);
   for (const t of ['1 юн.', 'I юн', 'Iю', '2ю', 'III(ю)', '1 юнош.', 'IЮ', '3ЮН.', 'II (юн)']) assert.ok(youth.test(t), t);
-  for (const t of ['4ю', 'IV ю', 'Iюность', '1 юноша', '2Юность', 'юн']) assert.ok(!D.rx('^(?:' + Y + ')').test(t), t);
+  for (const t of ['4ю', 'IV ю', 'Iюность', '1 юноша', '2Юность', 'юн']) assert.ok(!Base.rx('^(?:' + Y + ')').test(t), t);
   assert.deepEqual(pick(rowOf('1.  ИВАНОВ Иван  2010  I  Юность  г. Омск  1:00.00'), ['curRaw', 'club']), { curRaw: 'I', club: 'Юность' });
   assert.deepEqual(pick(rowOf('1.  ИВАНОВ Иван  2010  I юн.  Юность  г. Омск  1:00.00'), ['curRaw', 'curY', 'club']), {
     curRaw: 'I юн.', curY: 'I юн.', club: 'Юность',
@@ -155,13 +155,13 @@ test('BIRTH_RE, NAME_RE, SKIP_RE and PHASE_RE', () => {
     ['22.03.2010', true], ['2010', true], [' 1999 ', true], ['1899', false], ['2100', false], ['12010', false],
     ['2010.', false], ['.2010', false], [':2010', false], ['2010:', false], ['20100', false], ['x2010x', true],
   ];
-  for (const [t, want] of birth) assert.equal(D.BIRTH_RE.test(t), want, t);
+  for (const [t, want] of birth) assert.equal(G.BIRTH_RE.test(t), want, t);
   const name = [
     ['ИВАНОВ Иван', true], ['ИВАНОВ, Иван', true], ['ИВАНОВ  Иван', true], ['ПЕТРОВА-ВОДКИНА Анна', true],
     ["O'NEIL John", true], ['ВАН ДЕР БЕРГ Ян', true], ['3.  ЁЛКИН Ёжик', true], ['И Иван', false],
     ['Иванов Иван', false], ['ИВАНОВ ИВАН', false], ['ИВАНОВ , Иван', false], ['ИВАНОВ И', false],
   ];
-  for (const [t, want] of name) assert.equal(D.NAME_RE.test(t), want, t);
+  for (const [t, want] of name) assert.equal(G.NAME_RE.test(t), want, t);
   const skip = [
     ['Дистанция 5, Юноши', true], ['Место  Фамилия, Имя', true], ['Splash Meet Manager', true], ['Очки: FINA 2024', true],
     ['Страница 3', true], ['15.03.2025 - 10:00', true], ['15.03.2025-10:00', true], ['РРЮ  29.62  ГИЛЯЗОВА Алсу', true],
@@ -169,7 +169,7 @@ test('BIRTH_RE, NAME_RE, SKIP_RE and PHASE_RE', () => {
     ['РезультатыФинал', true], ['Результаты Полуфинал', true], ['1.  ИВАНОВ Иван  2010  Кроль  1:00.00', false],
     ['РРЮ  29.62', false], ['x  РРЮ  29.62  y', false], ['50m  30.12', false], ['Результаты', false],
   ];
-  for (const [t, want] of skip) assert.equal(D.SKIP_RE.test(t), want, t);
+  for (const [t, want] of skip) assert.equal(G.SKIP_RE.test(t), want, t);
   const phase = [
     ['Результаты Предварительные заплывы', 'предварительный'],
     ['15.03.2025 - 10:00  Результаты Предварительные (2 заплыва)', 'предварительный'],
@@ -229,7 +229,7 @@ test('normRank, normYouth and eventKey', () => {
 });
 
 test('record codes: the mark after a time, longest code first', () => {
-  const re = D.recordRe([...D.REC_DEFAULT, 'ЮР', 'I', 'МС', 'WRX']);
+  const re = G.recordRe([...G.REC_DEFAULT, 'ЮР', 'I', 'МС', 'WRX']);
   const cases = [
     ['26.29  РРЮмсмк  883', '26.29  мсмк  883'],
     ['26.29  РРЮ  883', '26.29    883'],
@@ -242,7 +242,7 @@ test('record codes: the mark after a time, longest code first', () => {
     ['26.29  МС  883', '26.29  МС  883'],
   ];
   for (const [line, want] of cases) assert.equal(line.replace(re, (_, t) => t + '  '), want, line);
-  assert.ok(!D.recordRe([]).test('26.29  РР'));
+  assert.ok(!G.recordRe([]).test('26.29  РР'));
 });
 
 test('wrapped lines are joined only under the five conditions', () => {
@@ -266,7 +266,7 @@ test('wrapped lines are joined only under the five conditions', () => {
     ['a stage heading across the join', ['ИВАНОВ Иван  2010  Результаты', 'Финал', 'x'], ['ИВАНОВ Иван  2010  Результаты  Финал', 'x']],
     ['non-text lines count as empty', [athlete, 42, 'резерва'], [athlete, '', 'резерва']],
   ];
-  for (const [what, lines, want] of cases) assert.deepEqual(plain(D.joinWrapped(lines)), want, what);
+  for (const [what, lines, want] of cases) assert.deepEqual(plain(G.joinWrapped(lines)), want, what);
 });
 
 // The joining rule as it reads: every condition tested on the joined line so far.
@@ -275,13 +275,13 @@ function referenceJoin(lines) {
   for (const item of lines) {
     const line = typeof item === 'string' ? item : '';
     const p = out.length ? out[out.length - 1] : undefined;
-    const birth = p ? D.BIRTH_RE.exec(p) : null;
+    const birth = p ? G.BIRTH_RE.exec(p) : null;
     const joins =
-      p && line.trim() !== '' && !D.NAME_RE.test(line) && !D.SKIP_RE.test(line) &&
-      D.NAME_RE.test(p) && birth && !D.SKIP_RE.test(p) &&
-      !D.rx('(?:\\d+:)?\\d{1,2}\\.\\d\\d').test(p.slice(birth.index + birth[0].length)) &&
-      !D.rx('^\\s*(DSQ|DNS|DNF|DQ)').test(p);
-    if (joins) out[out.length - 1] = p + '  ' + D.trimWs(line);
+      p && line.trim() !== '' && !G.NAME_RE.test(line) && !G.SKIP_RE.test(line) &&
+      G.NAME_RE.test(p) && birth && !G.SKIP_RE.test(p) &&
+      !Base.rx('(?:\\d+:)?\\d{1,2}\\.\\d\\d').test(p.slice(birth.index + birth[0].length)) &&
+      !Base.rx('^\\s*(DSQ|DNS|DNF|DQ)').test(p);
+    if (joins) out[out.length - 1] = p + '  ' + Base.trimWs(line);
     else out.push(line);
   }
   return out;
@@ -298,7 +298,7 @@ test('joining lines one at a time gives what testing the whole joined line gives
   for (let round = 0; round < 3000; round++) {
     const lines = [];
     for (let i = 0; i < 8; i++) lines.push(pieces[rnd(pieces.length)]);
-    assert.deepEqual(plain(D.joinWrapped(lines)), referenceJoin(lines), JSON.stringify(lines));
+    assert.deepEqual(plain(G.joinWrapped(lines)), referenceJoin(lines), JSON.stringify(lines));
   }
 });
 

@@ -23,13 +23,6 @@ function build(athletes, ids, trainers = {}, title = TITLE) {
   return { sheets: plain(out.sheets), res: out.res, lines: plain(out.lines) };
 }
 
-function at(sheet, ref) {
-  const m = /^([A-Z]+)(\d+)$/.exec(ref);
-  let c = 0;
-  for (const ch of m[1]) c = c * 26 + ch.charCodeAt(0) - 64;
-  const row = sheet.rows[Number(m[2]) - 1];
-  return row ? row[c - 1] : undefined;
-}
 const rowValues = (sheet, n) => (sheet.rows[n - 1] || []).map((c) => (c == null ? null : c.v));
 
 // ---- report lines

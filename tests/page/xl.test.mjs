@@ -45,6 +45,7 @@ test('worksheet XML of small sheets, exactly', () => {
       sheet: {
         name: 'S',
         rows: [
+          // eslint-disable-next-line no-sparse-arrays -- a hole in a row is a cell left out
           [{ v: '', s: 5 }, { v: 0 }, { v: 'a', s: 0 }, , null, { s: 3 }],
           [{ f: 'IF(A1="","Да","Нет")', v: 'Да', s: 5 }, { f: 'B1+7', v: 7 }, { f: 'X1&""', v: '' }, { f: 'NOW()' }, -1.5, 1e21],
           [],
