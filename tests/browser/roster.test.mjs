@@ -494,3 +494,93 @@ test('files that are no athlete lists get their messages; the file list stays', 
   assert.equal(await page.locator('#chips2 [role="checkbox"]').count(), 1);
   assert.deepEqual(problems, []);
 });
+
+async function setLang(page, lang) {
+  await page.click('#setbtn');
+  await page.click(`[data-set-lang="${lang}"]`);
+  await page.keyboard.press('Escape');
+}
+
+test('a change of language redraws the result in the new language; the form’s headings stay Russian', async (t) => {
+  const { page, problems } = await openRoster(t);
+  await load(page, file('day1.htm'));
+  await page.uncheck('#groups2 input[value="y1213"]');
+  await page.locator('#t7 input.coach').nth(0).fill('2');
+  await load(page, file('day1.htm'));
+  const note = 'Файл «day1.htm» уже есть в списке — второй раз он не добавлен.';
+  assert.equal(await text(page, '#status2'), note);
+  const ruHead = await header(page);
+  const ruLevel = await level(page);
+
+  await setLang(page, 'en');
+  assert.equal(await text(page, '#groups2 legend'), 'Age groups of the meet');
+  assert.equal(await page.innerHTML('#groups2 label:nth-child(1) span'), '<b>Boys and girls</b> 12–13');
+  assert.equal(await text(page, '#facts2'), 'Athletes: 4Men: 2Women: 2Teams: 2Age: 13–16');
+  assert.match(
+    await text(page, '#warn2'),
+    /^1 athletes did not fall into any ticked group\. They are in the teams table in the “Вне групп” column/,
+  );
+  assert.equal(await text(page, '#outside summary'), 'Outside the groups: 1 athletes');
+  assert.deepEqual(await page.$$eval('#outsidetable th', (c) => c.map((x) => x.textContent)), [
+    'Name',
+    'Sex',
+    'Age',
+    'Club',
+    'Rank',
+  ]);
+  assert.deepEqual(await header(page), ruHead);
+  assert.deepEqual(await level(page), ruLevel);
+  assert.equal(await page.locator('#t7 input.coach').nth(0).getAttribute('aria-label'), 'Coaches: Дельфин');
+  assert.equal(await page.locator('#t7 input.coach').nth(0).inputValue(), '2');
+  assert.equal(await text(page, '#dl2'), 'Save Excel');
+  assert.equal(
+    await text(page, '#p4'),
+    'Всего участников соревнований: 6 человек. Спортсменов 4 человек, в том числе 2 мужчин, 2 женщин. Представителей, тренеров 2 человек.',
+  );
+  assert.equal(await text(page, '#status2'), note, 'the status line keeps its text');
+
+  await setLang(page, 'ru');
+  assert.equal(await text(page, '#groups2 legend'), 'Возрастные группы соревнований');
+  assert.equal(await page.innerHTML('#groups2 label:nth-child(1) span'), '<b>Юноши и девушки</b> 12–13 лет');
+  assert.equal(await text(page, '#facts2'), 'Спортсменов: 4Мужчин: 2Женщин: 2Команд: 2Возраст: 13–16 лет');
+  assert.equal(await page.locator('#t7 input.coach').nth(0).getAttribute('aria-label'), 'Тренеров: Дельфин');
+  assert.deepEqual(problems, []);
+});
+
+test('the layout: groups in columns of at least 220 px; at 560 px the copy buttons go under the lines', async (t) => {
+  for (const [width, under] of [
+    [1100, false],
+    [560, true],
+  ]) {
+    const { page } = await openRoster(t, { width });
+    await load(page, file('day1.htm'));
+    const columns = await page.$eval('#groups2 .group-grid', (g) =>
+      getComputedStyle(g).gridTemplateColumns.split(' ').map(parseFloat),
+    );
+    assert.ok(
+      columns.every((w) => w >= 220),
+      `${width}: ${columns}`,
+    );
+    const rows = await page.$$eval('#result2 .line-row', (rs) =>
+      rs.map((r) => {
+        const line = r.querySelector('.line').getBoundingClientRect();
+        const button = r.querySelector('button').getBoundingClientRect();
+        return { label: r.firstElementChild.getBoundingClientRect().width, under: button.top >= line.bottom - 1 };
+      }),
+    );
+    assert.deepEqual(
+      rows.map((r) => r.under),
+      [under, under, under],
+      `${width}`,
+    );
+    assert.deepEqual(
+      rows.map((r) => r.label),
+      [44, 44, 44],
+    );
+    const [tableWidth, boxWidth] = await page.$eval('#t8', (el) => [
+      el.getBoundingClientRect().width,
+      el.parentElement.clientWidth,
+    ]);
+    assert.ok(tableWidth >= boxWidth, `${width}: clause-8 table ${tableWidth} in ${boxWidth}`);
+  }
+});
