@@ -29,7 +29,7 @@ const RosterTab = (() => {
   }
 
   function countCell(n, tag = 'td') {
-    const cell = el(tag, n ? '' : 'zero', n);
+    const cell = el(tag, n ? '' : 'muted', n);
     return cell;
   }
 
@@ -103,7 +103,7 @@ const RosterTab = (() => {
   function handleHtml(fileList) {
     const files = Array.from(fileList || []);
     if (!files.length) return undefined;
-    if (Footer.takeUpdate(files)) return undefined;
+    if (typeof Footer.takeUpdate === 'function' && Footer.takeUpdate(files)) return undefined;
     const lists = files.filter((f) => HTML_NAME.test(f.name) || f.type === 'text/html');
     if (!lists.length) {
       status(

@@ -4,8 +4,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { chromium } from 'playwright-core';
-import { startHost, localPath } from '../host/harness.mjs';
+import { localPath } from '../host/harness.mjs';
+import { launchBrowser, openProgram } from './helpers.mjs';
 import { rosterTabFixtures, LONG_NAME, HOSTILE_NAME, HOSTILE_CLUB, HOSTILE_RANK } from '../fixtures/roster/make.mjs';
 import { python, libreOffice } from '../page/xlsx_check.mjs';
 
@@ -14,31 +14,18 @@ const file = (name, as = name) => ({ name: as, mimeType: 'text/html', buffer: Bu
 
 let browser;
 before(async () => {
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-  });
+  browser = await launchBrowser();
 });
 after(() => browser?.close());
 
-// The Page of a fresh Host, on the roster tab; console errors and page errors are collected.
-async function openRoster(t, { width = 1100, lang } = {}) {
-  const host = await startHost();
-  t.after(() => host.stop());
-  const context = await browser.newContext({
-    viewport: { width, height: 900 },
-    locale: lang === 'en' ? 'en-US' : 'ru-RU',
+// The program's window on a fresh Host, on the roster tab.
+async function openRoster(t, { width = 1100, lang = 'ru' } = {}) {
+  const opened = await openProgram(browser, {
+    contextOptions: { viewport: { width, height: 900 }, locale: lang === 'en' ? 'en-US' : 'ru-RU' },
   });
-  t.after(() => context.close());
-  const page = await context.newPage();
-  const problems = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error') problems.push(`console: ${m.text()}`);
-  });
-  page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
-  await page.goto(host.url, { waitUntil: 'load' });
-  await page.click('#tab-roster');
-  return { host, page, problems };
+  t.after(() => opened.close());
+  await opened.page.click('#tab-roster');
+  return opened;
 }
 
 async function load(page, ...files) {
@@ -63,6 +50,9 @@ const rowOf = async (page, club) => (await teams(page)).find((r) => r[1] === clu
 const boxes = (page) =>
   page.$$eval('#groups2 input[type="checkbox"]', (bs) => bs.filter((b) => b.checked).map((b) => b.value));
 const text = (page, sel) => page.textContent(sel);
+// A coach field by its accessible name.
+const coach = (page, club, word = 'Тренеров') =>
+  page.getByRole('spinbutton', { name: `${word}: ${club}`, exact: true });
 
 // A whole-table heading in the order the report form has it, without the rank columns.
 const HEAD = ['№', 'Город, спортивное учреждение'];
@@ -248,7 +238,7 @@ test('both youth groups carry their ages in the clause-7 columns; one alone keep
 test('coach numbers: negative stores 0, clearing lowers the totals, the focus stays and п.4 follows', async (t) => {
   const { page, problems } = await openRoster(t);
   await load(page, file('day1.htm'), file('day2.HTML'));
-  const field = page.locator('#t7 input.coach').nth(0); // Дельфин, 2 athletes
+  const field = coach(page, 'Дельфин'); // 2 athletes
   await field.focus();
   await page.evaluate(() => {
     document.activeElement.__mark = 'kept';
@@ -264,7 +254,7 @@ test('coach numbers: negative stores 0, clearing lowers the totals, the focus st
   assert.deepEqual(await sums(), { grand: '14', coaches: '12', total: '18', p4: p4(18, 12) });
   assert.equal(await page.evaluate(() => document.activeElement.__mark), 'kept', 'the same field keeps the focus');
   // A second club's number adds to the sums; a number above the field's 99 is taken as it is.
-  const wave = page.locator('#t7 input.coach').nth(1);
+  const wave = coach(page, 'СШОР «Волна»');
   await wave.fill('150');
   assert.deepEqual(await sums(), { grand: '14', coaches: '162', total: '168', p4: p4(168, 162) });
   assert.equal((await teams(page))[2][10], '153');
@@ -324,15 +314,15 @@ test('coach numbers: negative stores 0, clearing lowers the totals, the focus st
 test('coach numbers live until the list is empty and count only for the clubs on show', async (t) => {
   const { page, problems } = await openRoster(t);
   await load(page, file('day1.htm'));
-  await page.locator('#t7 input.coach').nth(0).fill('2'); // Дельфин
+  await coach(page, 'Дельфин').fill('2');
   await load(page, file('juniors.html'));
   const rows = await teams(page);
   assert.deepEqual(
     rows.map((r) => r[1]),
-    ['Город, спортивное учреждение', 'Дельфин', 'СШОР «Волна»', 'Старт', 'Юность', 'Итого'],
+    ['Город, спортивное учреждение', 'Дельфин', 'Старт', 'СШОР «Волна»', 'Юность', 'Итого'],
   );
   assert.deepEqual(rows[1][9], { coach: '2' }, 'a second list keeps the numbers');
-  await page.locator('#t7 input.coach').nth(3).fill('3'); // Юность
+  await coach(page, 'Юность').fill('3');
   const coachSum = async () => (await teams(page)).at(-1)[9];
   assert.equal(await coachSum(), '5');
   assert.match(await text(page, '#p4'), /тренеров 5 человек\.$/);
@@ -394,8 +384,8 @@ test('saving: the workbook holds the coach numbers on show and recalculates to i
   const { page, host, problems } = await openRoster(t);
   const base = 'Список ' + 'к'.repeat(130);
   await load(page, file('day1.htm', base + '.HTML'), file('day2.HTML'), file('juniors.html'));
-  await page.locator('#t7 input.coach').nth(0).fill('4'); // Дельфин
-  await (await page.locator('#t7 input.coach').all()).at(-1).fill('7'); // Юность
+  await coach(page, 'Дельфин').fill('4');
+  await coach(page, 'Юность').fill('7');
   // Юность's list unticked: its 7 is remembered but not on show, so not in the workbook.
   await page.click('#chips2 [role="checkbox"] >> text=juniors.html');
   await page.waitForFunction(() => document.querySelectorAll('#t7 tbody tr').length === 3);
@@ -444,7 +434,7 @@ test('saving: the workbook holds the coach numbers on show and recalculates to i
   assert.ok(formulas > 40, `${formulas} formulas`);
 
   // A coach number typed after the save hides the box: the path on show would be of an older workbook.
-  await page.locator('#t7 input.coach').nth(1).fill('1');
+  await coach(page, 'СШОР «Волна»').fill('1');
   assert.equal(await box.isHidden(), true);
   assert.deepEqual(problems, []);
 });
@@ -462,8 +452,8 @@ test('markup, character references and very long names from a list show as text'
   );
   assert.deepEqual(outside, [
     ['Фамилия, Имя', 'Пол', 'Возраст', 'Клуб', 'Разряд'],
-    ['МАЛЫШ, Тимур', 'М', '9', HOSTILE_CLUB, HOSTILE_RANK],
     [LONG_NAME, 'Ж', '10', HOSTILE_CLUB, 'II'],
+    ['МАЛЫШ, Тимур', 'М', '9', HOSTILE_CLUB, HOSTILE_RANK],
     ['БЕЗВОЗРАСТНЫЙ, Ян', 'М', '?', HOSTILE_CLUB, ''],
   ]);
   assert.equal(await text(page, '#outside summary'), 'Вне групп: 3 спортсменов');
@@ -505,7 +495,7 @@ test('a change of language redraws the result in the new language; the form’s 
   const { page, problems } = await openRoster(t);
   await load(page, file('day1.htm'));
   await page.uncheck('#groups2 input[value="y1213"]');
-  await page.locator('#t7 input.coach').nth(0).fill('2');
+  await coach(page, 'Дельфин').fill('2');
   await load(page, file('day1.htm'));
   const note = 'Файл «day1.htm» уже есть в списке — второй раз он не добавлен.';
   assert.equal(await text(page, '#status2'), note);
@@ -530,8 +520,8 @@ test('a change of language redraws the result in the new language; the form’s 
   ]);
   assert.deepEqual(await header(page), ruHead);
   assert.deepEqual(await level(page), ruLevel);
-  assert.equal(await page.locator('#t7 input.coach').nth(0).getAttribute('aria-label'), 'Coaches: Дельфин');
-  assert.equal(await page.locator('#t7 input.coach').nth(0).inputValue(), '2');
+  assert.equal(await coach(page, 'Дельфин', 'Coaches').count(), 1);
+  assert.equal(await coach(page, 'Дельфин', 'Coaches').inputValue(), '2');
   assert.equal(await text(page, '#dl2'), 'Save Excel');
   assert.equal(
     await text(page, '#p4'),
@@ -543,7 +533,7 @@ test('a change of language redraws the result in the new language; the form’s 
   assert.equal(await text(page, '#groups2 legend'), 'Возрастные группы соревнований');
   assert.equal(await page.innerHTML('#groups2 label:nth-child(1) span'), '<b>Юноши и девушки</b> 12–13 лет');
   assert.equal(await text(page, '#facts2'), 'Спортсменов: 4Мужчин: 2Женщин: 2Команд: 2Возраст: 13–16 лет');
-  assert.equal(await page.locator('#t7 input.coach').nth(0).getAttribute('aria-label'), 'Тренеров: Дельфин');
+  assert.equal(await coach(page, 'Дельфин').count(), 1);
   assert.deepEqual(problems, []);
 });
 
