@@ -389,12 +389,20 @@ test('saving: the workbook holds the coach numbers on show and recalculates to i
   // Юность's list unticked: its 7 is remembered but not on show, so not in the workbook.
   await page.click('#chips2 [role="checkbox"] >> text=juniors.html');
   await page.waitForFunction(() => document.querySelectorAll('#t7 tbody tr').length === 3);
+  const sent = [];
+  page.on('request', (r) => {
+    const url = new URL(r.url());
+    if (url.pathname === '/save') sent.push(url.searchParams.get('name'));
+  });
   await page.click('#dl2');
   const box = page.locator('#savedbox2');
   await box.waitFor({ state: 'visible' });
+  // The page names the workbook after the first ticked list, cut to 120 characters; the Host then keeps
+  // at most 120 characters of the whole base name.
   const name = 'П7_П8_' + base.slice(0, 120) + '.xlsx';
+  assert.deepEqual(sent, [name]);
   const path = localPath(await box.locator('.savedpath').textContent());
-  assert.equal(path, join(host.dirs.downloads, name));
+  assert.equal(path, join(host.dirs.downloads, name.slice(0, 120) + '.xlsx'));
   assert.equal(await box.getAttribute('data-path'), await box.locator('.savedpath').textContent());
   assert.ok(existsSync(path));
 
