@@ -1,5 +1,5 @@
 // The interface: the page shell: settings (theme, text size, language) and where they are kept, the two-language texts, status lines, toasts, escaping, the tabs, the settings menu and the copy buttons.
-// Uses: QVR_PREFS (the global that prefs.js sets in the program), browser storage
+// Uses: nothing (reads window.QVR_PREFS, which prefs.js sets in the program)
 const Shell = (() => {
   const SIZES = ['s', 'm', 'l', 'xl'];
   const ALLOWED = { theme: ['', 'light', 'dark'], size: SIZES, lang: ['', 'ru', 'en'], calc: ['', 'y', 't', 'yt'] };

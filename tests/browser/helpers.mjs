@@ -12,9 +12,9 @@
 // variable before this module is first imported.
 import http from 'node:http';
 import { readFileSync, existsSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { startHost, sleep, waitFor, repoRoot, isWine, slow, hostProgram } from '../host/harness.mjs';
+import { startHost, sleep, waitFor, repoRoot, isWine, slow, hostProgram, hostPath } from '../host/harness.mjs';
 import { appJs } from '../../tools/page.mjs';
 
 export { startHost, sleep, waitFor, repoRoot, isWine, slow, hostProgram };
@@ -59,15 +59,22 @@ export async function pageReady(page) {
   );
 }
 
-// Starts a Host (unless one is given) and opens its window's page in a new browser context.
+// The environment that makes a new Host use the data folder (preferences, updates) of `host`.
+export function sameDataEnv(host) {
+  const parent = dirname(host.dirs.data);
+  return isWine ? { LocalAppData: hostPath(parent) } : { XDG_DATA_HOME: parent };
+}
+
+// Starts a Host (unless one is given) and opens its window's page in a new browser context; init(context,
+// page), when given, runs before the page is opened.
 // Returns { host, context, page, problems, close() }.
 export async function openProgram(browser, { host, contextOptions = {}, hostOptions = {}, init } = {}) {
   const ownHost = !host;
   const h = host || (await startHost(hostOptions));
   const context = await browser.newContext(contextOptions);
-  if (init) await init(context);
   const page = await context.newPage();
   const problems = await watch(context, page);
+  if (init) await init(context, page);
   await page.goto(h.url, { waitUntil: 'load', timeout: 30_000 * slow });
   await pageReady(page);
   return {
@@ -102,7 +109,8 @@ export function pageFiles() {
 // Serves the page files (plus `extra`: path -> [type, bytes]) on 127.0.0.1; the page is opened as
 // http://localhost:PORT/ so that it runs as the web version. There is no prefs.js here, as on any web
 // site. Returns { url, port, requests, close() }.
-export async function startStatic({ extra = {}, files = pageFiles() } = {}) {
+// `headers` are added to every response.
+export async function startStatic({ extra = {}, files = pageFiles(), headers = {} } = {}) {
   const table = { ...files, ...extra };
   const requests = [];
   const server = http.createServer((req, res) => {
@@ -114,7 +122,7 @@ export async function startStatic({ extra = {}, files = pageFiles() } = {}) {
       res.end('not found');
       return;
     }
-    res.writeHead(200, { 'Content-Type': hit[0], 'Cache-Control': 'no-store' });
+    res.writeHead(200, { 'Content-Type': hit[0], 'Cache-Control': 'no-store', ...headers });
     res.end(req.method === 'HEAD' ? undefined : hit[1]);
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
@@ -133,9 +141,9 @@ export const WEB_IGNORE = [/prefs\.js/, /Failed to load resource.*404/];
 // Opens the web version in a new context. Returns { context, page, problems }.
 export async function openWeb(browser, url, { contextOptions = {}, init } = {}) {
   const context = await browser.newContext(contextOptions);
-  if (init) await init(context);
   const page = await context.newPage();
   const problems = await watch(context, page, { ignore: WEB_IGNORE });
+  if (init) await init(context, page);
   await page.goto(url, { waitUntil: 'load' });
   await pageReady(page);
   return { context, page, problems };
@@ -146,8 +154,10 @@ export async function openWeb(browser, url, { contextOptions = {}, init } = {}) 
 const AXE = join(repoRoot, 'node_modules', 'axe-core', 'axe.min.js');
 
 // The violations of serious or critical impact, as short texts (empty when there are none).
+// The script is evaluated through the browser's debugging interface, which the page's content security
+// policy (no inline scripts) does not cover.
 export async function axeSerious(page, { include } = {}) {
-  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ path: AXE });
+  if (!(await page.evaluate(() => !!window.axe))) await page.evaluate(readFileSync(AXE, 'utf8'));
   const result = await page.evaluate(async (sel) => {
     const r = await window.axe.run(sel ? document.querySelector(sel) : document, { resultTypes: ['violations'] });
     return r.violations.map((v) => ({
@@ -197,4 +207,25 @@ export async function hostPrefs(page) {
 export async function openMenu(page) {
   if ((await page.getAttribute('#setbtn', 'aria-expanded')) !== 'true') await page.click('#setbtn');
   return page.locator('#setmenu');
+}
+
+// Makes the browser report these preferred languages (navigator.languages), e.g. "en-US,ru".
+export async function preferLanguages(page, list) {
+  const cdp = await page.context().newCDPSession(page);
+  const userAgent = await page.evaluate(() => navigator.userAgent);
+  await cdp.send('Emulation.setUserAgentOverride', { userAgent, acceptLanguage: list });
+}
+
+// Every fixed text of the page as the user meets it: inner markup of the two-language elements, the
+// tooltips, accessible names and placeholders, and the visible text. For comparing languages.
+export function textSnapshot(page) {
+  return page.evaluate(() => {
+    const out = [];
+    document.querySelectorAll('[data-en]').forEach((el, i) => out.push(`html ${i} ${el.innerHTML}`));
+    for (const attr of ['aria-label', 'title', 'placeholder']) {
+      document.querySelectorAll(`[${attr}]`).forEach((el, i) => out.push(`${attr} ${i} ${el.getAttribute(attr)}`));
+    }
+    out.push(`text ${document.body.innerText}`);
+    return out;
+  });
 }
