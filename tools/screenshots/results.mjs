@@ -1,6 +1,6 @@
 // Screenshot views of the results tab: empty, a result with every card and the notes, the youth options
 // with the pool list, the unfolded lists, and a reading failure.
-/* global document */
+/* global window, document */
 import { linesPdf } from '../../tests/fixtures/pdf_writer.mjs';
 import { DAY, MORNING } from '../../tests/fixtures/results_protocols.mjs';
 import { directFinal } from '../../tests/fixtures/protocols.mjs';
