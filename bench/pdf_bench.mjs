@@ -4,7 +4,7 @@
 // and the rebuild after an option change with the result of ~8,000 rows on show.
 //
 //   node bench/pdf_bench.mjs [rounds] [events] [athletes per heat list]
-/* global window, document, requestAnimationFrame, MutationObserver, Event, pdfjsLib, PdfText, buildWorkbook */
+/* global window, document, requestAnimationFrame, MutationObserver, pdfjsLib, PdfText, buildWorkbook */
 import { launchBrowser, openProgram } from '../tests/browser/helpers.mjs';
 import { linesPdf } from '../tests/fixtures/pdf_writer.mjs';
 import { makeProtocol } from './make_protocol.mjs';
