@@ -132,6 +132,27 @@ test('after option changes the saved workbook is the one of the result on show',
   assert.notDeepEqual(Buffer.from(plain.bytes, 'base64'), Buffer.from(want.bytes, 'base64'));
 });
 
+test('a save that ends after a new result was drawn does not show its path', async (t) => {
+  const { page, host } = await program(t);
+  await loaded(page, 'day.pdf');
+  let release;
+  const held = new Promise((r) => (release = r));
+  await page.route('**/save?*', async (route) => {
+    await held;
+    await route.continue();
+  });
+  const saved = page.waitForResponse((r) => new URL(r.url()).pathname === '/save');
+  await page.click('#dl');
+  await page.waitForFunction(() => document.getElementById('toast').textContent === 'Сохраняю…');
+  await page.check('#youth');
+  release();
+  await saved;
+  await sleep(300);
+  assert.equal(await page.$eval('#savedbox', (n) => n.hidden), true);
+  assert.equal(await toastText(page), '');
+  assert.ok(existsSync(join(host.dirs.downloads, 'П10_day.xlsx')), 'the file itself was saved');
+});
+
 test('the Host stopped: "Открыть файл" changes nothing, saving shows the browser error', async (t) => {
   const { page, host } = await program(t);
   await loaded(page, 'day.pdf');
