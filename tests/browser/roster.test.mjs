@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { localPath } from '../host/harness.mjs';
-import { launchBrowser, openProgram } from './helpers.mjs';
+import { launchBrowser, openProgram, openWeb, startStatic, axeSerious } from './helpers.mjs';
 import { rosterTabFixtures, LONG_NAME, HOSTILE_NAME, HOSTILE_CLUB, HOSTILE_RANK } from '../fixtures/roster/make.mjs';
-import { python, libreOffice } from '../page/xlsx_check.mjs';
+import { python, libreOffice, tempDir } from '../page/xlsx_check.mjs';
 
 const FILES = Object.fromEntries(rosterTabFixtures().map((f) => [f.name, f]));
 const file = (name, as = name) => ({ name: as, mimeType: 'text/html', buffer: Buffer.from(FILES[name].bytes) });
@@ -581,4 +581,58 @@ test('the layout: groups in columns of at least 220 px; at 560 px the copy butto
     ]);
     assert.ok(tableWidth >= boxWidth, `${width}: clause-8 table ${tableWidth} in ${boxWidth}`);
   }
+});
+
+test('accessibility: no serious findings with a result, the outside list and the saved-file box on show', async (t) => {
+  for (const theme of ['light', 'dark']) {
+    for (const lang of ['ru', 'en']) {
+      const opened = await openProgram(browser, {
+        contextOptions: {
+          colorScheme: theme,
+          locale: lang === 'en' ? 'en-US' : 'ru-RU',
+          viewport: { width: 1100, height: 900 },
+        },
+      });
+      t.after(() => opened.close());
+      const { page, problems } = opened;
+      await page.click('#tab-roster');
+      await setLang(page, lang);
+      await load(page, file('day1.htm'), file('hostile.htm'));
+      await page.click('#outside summary');
+      await page.locator('#t7 input.coach').first().fill('3');
+      await page.click('#dl2');
+      await page.locator('#savedbox2').waitFor({ state: 'visible' });
+      assert.deepEqual(await axeSerious(page, { include: '#pane-roster' }), [], `${theme} ${lang}`);
+      // The no-group warning as well.
+      for (const id of await boxes(page)) await page.uncheck(`#groups2 input[value="${id}"]`);
+      assert.deepEqual(await axeSerious(page, { include: '#pane-roster' }), [], `${theme} ${lang}, no group`);
+      assert.deepEqual(problems, []);
+    }
+  }
+});
+
+test('the web version offers the workbook as a download, with the coach numbers on show', async (t) => {
+  const web = await startStatic();
+  t.after(() => web.close());
+  const { context, page, problems } = await openWeb(browser, web.url, {
+    contextOptions: { acceptDownloads: true, locale: 'ru-RU' },
+  });
+  t.after(() => context.close());
+  await page.click('#tab-roster');
+  await load(page, file('day1.htm'));
+  await coach(page, 'Дельфин').fill('6');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#dl2')]);
+  assert.equal(download.suggestedFilename(), 'П7_П8_day1.xlsx');
+  const path = join(tempDir('brantelo-roster-'), download.suggestedFilename());
+  await download.saveAs(path);
+  const cells = workbookCells(path)['П.7 Состав команд'];
+  const row = Object.keys(cells)
+    .find((ref) => cells[ref].v === 'Дельфин')
+    .slice(1);
+  assert.ok(
+    Object.entries(cells).some(([ref, c]) => ref.endsWith(row) && c.v === 6 && !c.f),
+    'the coach cell of Дельфин holds 6',
+  );
+  assert.equal(await page.locator('#savedbox2').isHidden(), true);
+  assert.deepEqual(problems, []);
 });
