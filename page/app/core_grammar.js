@@ -15,9 +15,11 @@ const Grammar = (() => {
 
   const BIRTH_RE = rx('\\d\\d\\.\\d\\d\\.\\d{4}|(?<![\\d.:])(?:19|20)\\d\\d(?![\\d.:])');
   // The look-behinds skip starts inside a capitalised word or right after a word of a surname: there
-  // the same name also matches from the earlier word, so the first match stays the same.
+  // the same name also matches from the earlier word, so the first match stays the same. The look-ahead
+  // comes first so that the look-behinds, which scan back over a run of hyphens and apostrophes, run
+  // only where a name can begin (at a capital): once per run instead of once per character of it.
   const NAME_RE = rx(
-    "(?<![A-ZА-ЯЁ][A-ZА-ЯЁ\\-']*?)(?<![A-ZА-ЯЁ][A-ZА-ЯЁ\\-']+?\\s)[A-ZА-ЯЁ][A-ZА-ЯЁ\\-']+(?:\\s[A-ZА-ЯЁ][A-ZА-ЯЁ\\-']+)*,?\\s+[A-ZА-ЯЁ][a-zа-яё]",
+    "(?=[A-ZА-ЯЁ])(?<![A-ZА-ЯЁ][A-ZА-ЯЁ\\-']*?)(?<![A-ZА-ЯЁ][A-ZА-ЯЁ\\-']+?\\s)[A-ZА-ЯЁ][A-ZА-ЯЁ\\-']+(?:\\s[A-ZА-ЯЁ][A-ZА-ЯЁ\\-']+)*,?\\s+[A-ZА-ЯЁ][a-zа-яё]",
   );
   const SKIP_RE = rx(
     'Дистанция|Место\\s+Фамилия|Splash|Очки:|Страница|\\d\\d\\.\\d\\d\\.\\d{4}\\s*-\\s*\\d\\d:\\d\\d|' +

@@ -20,10 +20,17 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
   const META_SKIP = rx('Splash|Ручной|секундомер|бассейн\\s+\\d|Страница', 'i');
   const WS_RUN2 = rx('\\s{2,}', 'g');
 
+  // The heading of a protocol is a few lines at its top. A file without an event heading would otherwise
+  // make every line of it a header line: only the first lines are read, and only so many are kept.
+  const META_READ = 40;
+  const META_KEEP = 12;
+
   function extractMeta(lines) {
     const out = [];
     if (!Array.isArray(lines)) return out;
-    for (const raw of lines) {
+    const limit = Math.min(lines.length, META_READ);
+    for (let i = 0; i < limit && out.length < META_KEEP; i++) {
+      const raw = lines[i];
       const line = typeof raw === 'string' ? raw : '';
       if (META_END.test(line)) break;
       const text = trimWs(line.replace(WS_RUN2, ' '));
@@ -445,6 +452,10 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
     rows[3] = head;
     rows[4] = sub;
     const pair = (n) => (k) => [C(2 + 2 * k) + n, C(3 + 2 * k) + n];
+    // Clubs and cities are compared exactly, as computeStats tells them apart: a criterion of COUNTIFS
+    // would ignore case and read * ? ~ as wildcards. The ranges end at the last listed result.
+    const list = (c) => `${ALL}!$${c}$2:$${c}$${ctx.rows.length + 1}`;
+    const same = (c, own, n) => `EXACT(${list(c)},$${own}${n})`;
     const sums = (n, first) => order.map((_, k) => `${C(first + 2 * k)}${n}`).join('+');
     stats.clubs.forEach((entry, j) => {
       const n = 6 + j;
@@ -456,7 +467,7 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
         fulfilled += t.new;
         confirmed += t.conf;
         const count = (cls) =>
-          `COUNTIFS(${ALL}!$G:$G,"="&$A${n},${ALL}!$H:$H,"="&$B${n},${ALL}!$N:$N,"Да",${ALL}!$J:$J,"${rank}",${ALL}!$L:$L,"${cls}")`;
+          `SUMPRODUCT(${same('G', 'A', n)}*${same('H', 'B', n)}*(${list('N')}="Да")*(${list('J')}="${rank}")*(${list('L')}="${cls}"))`;
         line[2 + 2 * k] = { f: count('Выполнение'), v: t.new, s: t.new ? 9 : 5 };
         line[3 + 2 * k] = { f: count('Подтверждение'), v: t.conf, s: 5 };
       });

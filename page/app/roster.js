@@ -151,6 +151,9 @@ const Roster = (() => {
       if (!(cp <= 0x10ffff) || (cp >= 0xd800 && cp <= 0xdfff)) {
         throw new RangeError('Недопустимая ссылка на символ: ' + whole);
       }
+      // A character no document text can hold (a control character other than tab, line feed and
+      // carriage return, U+FFFE, U+FFFF) shows as the replacement character, as a damaged one would.
+      if ((cp < 0x20 && cp !== 9 && cp !== 10 && cp !== 13) || cp === 0xfffe || cp === 0xffff) return '\ufffd';
       return String.fromCodePoint(cp);
     }
     const named = NAMED_REFS[body.toLowerCase()];

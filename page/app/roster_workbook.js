@@ -163,11 +163,12 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (() => {
 
     const clubs = res.clubs;
     const first = 5;
+    const list = (c) => `${Q}$${c}$2:$${c}$${res.total + 1}`;
     clubs.forEach((club, j) => {
       const n = first + j;
-      // An empty club text would turn the criterion into "match every blank cell" of the whole column;
-      // such a club counts the list rows whose club is blank and whose name is filled in.
-      const crit = club.club ? `${Q}$F:$F,"="&$B${n}` : `${Q}$F:$F,"",${Q}$B:$B,"<>"`;
+      // The club is compared exactly, as Roster.compute tells clubs apart (a criterion of COUNTIFS would
+      // ignore case and read * ? ~ as wildcards); a blank club matches the list rows with a blank club.
+      const count = (...also) => `SUMPRODUCT(${[`EXACT(${list('F')},$B${n})`, ...also, '1'].join('*')})`;
       const coaches = coachesOf(trainers, club.club);
       const row = [
         { v: j + 1, s: 5 },
@@ -177,13 +178,13 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (() => {
         const col = columns[c];
         switch (col.kind) {
           case 'group':
-            row[c] = { f: `COUNTIFS(${crit},${Q}$I:$I,${quoted(col.name)})`, v: club.byCol[col.name] || 0, s: 5 };
+            row[c] = { f: count(`(${list('I')}=${quoted(col.name)})`), v: club.byCol[col.name] || 0, s: 5 };
             break;
           case 'outside':
-            row[c] = { f: `COUNTIFS(${crit},${Q}$I:$I,"вне групп")`, v: club.outside, s: 5 };
+            row[c] = { f: count(`(${list('I')}="вне групп")`), v: club.outside, s: 5 };
             break;
           case 'total':
-            row[c] = { f: `COUNTIFS(${crit})`, v: club.total, s: 3 };
+            row[c] = { f: count(), v: club.total, s: 3 };
             break;
           case 'coaches':
             row[c] = coaches === null ? { v: '', s: 10 } : { v: coaches, s: 10 };
@@ -192,7 +193,7 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (() => {
             row[c] = { f: `${L(cTotal)}${n}+${L(cCoaches)}${n}`, v: club.total + (coaches || 0), s: 3 };
             break;
           case 'rank':
-            row[c] = { f: `COUNTIFS(${crit},${Q}$H:$H,${quoted(col.key)})`, v: club.byRank[col.key] || 0, s: 5 };
+            row[c] = { f: count(`(${list('H')}=${quoted(col.key)})`), v: club.byRank[col.key] || 0, s: 5 };
             break;
           default: // "Всего"
             row[c] =

@@ -283,7 +283,7 @@ const Results = (() => {
       .join('');
   }
 
-  const clubCell = (e) => esc(e.club) + (e.city ? ` <span class="muted">${esc(e.city)}</span>` : '');
+  const clubCell = (e) => esc(e.club) + (e.city ? `${e.club ? ' ' : ''}<span class="muted">${esc(e.city)}</span>` : '');
 
   function tableHtml(head, rows) {
     return (

@@ -31,9 +31,10 @@ const { XL, ref } = (() => {
     return col(c) + (Math.floor(Number(r)) + 1);
   }
 
-  // Characters XML 1.0 cannot hold are dropped; tab, line feed and carriage return stay.
-  const NEEDS_ESCAPE = /[&<>"\x00-\x08\x0B\x0C\x0E-\x1F]/;
-  const CONTROL = /[\x00-\x08\x0B\x0C\x0E-\x1F]/g;
+  // Characters XML 1.0 cannot hold are dropped: the control characters but tab, line feed and carriage
+  // return, and U+FFFE and U+FFFF. (A lone surrogate is written as U+FFFD by the UTF-8 encoder.)
+  const NEEDS_ESCAPE = /[&<>"\x00-\x08\x0B\x0C\x0E-\x1F\uFFFE\uFFFF]/;
+  const CONTROL = /[\x00-\x08\x0B\x0C\x0E-\x1F\uFFFE\uFFFF]/g;
   function esc(value) {
     let text = typeof value === 'string' ? value : String(value);
     if (!NEEDS_ESCAPE.test(text)) return text;
@@ -117,6 +118,22 @@ const { XL, ref } = (() => {
     return x + '</sheetView></sheetViews>';
   }
 
+  // Spreadsheet programs hold at most 32,767 characters in a cell; a longer text is cut (never inside a
+  // surrogate pair) and ends in "…" to show that it was.
+  const CELL_MAX = 32767;
+  function cellText(value) {
+    let text = typeof value === 'string' ? value : String(value);
+    if (text.length <= CELL_MAX) return esc(text);
+    text = text.replace(CONTROL, '');
+    if (text.length > CELL_MAX) {
+      let end = CELL_MAX - 1;
+      const last = text.charCodeAt(end - 1);
+      if (last >= 0xd800 && last <= 0xdbff) end--;
+      text = text.slice(0, end) + '…';
+    }
+    return esc(text);
+  }
+
   function cellXml(cell, r, c) {
     const rec = cell !== null && typeof cell === 'object' ? cell : { v: cell };
     let x = '<c r="' + col(c) + (r + 1) + '"';
@@ -128,11 +145,11 @@ const { XL, ref } = (() => {
       const text = typeof v === 'string';
       x += (text ? ' t="str"' : '') + '><f>' + esc(rec.f) + '</f>';
       if (v === undefined || v === null) return x + '</c>';
-      return x + '<v>' + (v === '' ? '' : esc(v)) + '</v></c>';
+      return x + '<v>' + (v === '' ? '' : cellText(v)) + '</v></c>';
     }
     if (typeof v === 'number') return x + '><v>' + String(v) + '</v></c>';
     if (v === undefined || v === null || v === '') return x + '/>';
-    return x + ' t="inlineStr"><is><t xml:space="preserve">' + esc(v) + '</t></is></c>';
+    return x + ' t="inlineStr"><is><t xml:space="preserve">' + cellText(v) + '</t></is></c>';
   }
 
   function sheetXml(sheet) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/outcome.h"
+
 namespace brantelo::platform {
 
 // The value of an environment variable; none when it is unset or empty.
@@ -24,7 +26,7 @@ std::optional<std::string> user_data_folder();
 std::optional<std::string> downloads_folder();
 
 // Creates the folder with all missing parents; true when it exists afterwards.
-bool create_folders(const std::string& path);
+[[nodiscard]] bool create_folders(const std::string& path);
 
 bool is_regular_file(const std::string& path);  // links followed
 
@@ -47,18 +49,18 @@ private:
     std::intptr_t handle_ = invalid;
 };
 
-enum class CreateResult { created, exists, failed };
+enum class CreateFailure { exists, failed };
 
 // Creates a file for writing only when no file of that name exists (one atomic step).
-CreateResult create_new_file(const std::string& path, File& out);
+Outcome<File, CreateFailure> create_new_file(const std::string& path);
 
 // Creates or truncates a file for writing.
-bool create_or_truncate(const std::string& path, File& out);
+Outcome<File, CreateFailure> create_or_truncate(const std::string& path);
 
 // Writes all bytes; false on any failure.
-bool write_all(const File& f, const void* data, std::size_t len);
+[[nodiscard]] bool write_all(const File& f, const void* data, std::size_t len);
 
-bool delete_file(const std::string& path);
+[[nodiscard]] bool delete_file(const std::string& path);
 
 // Reads a whole file; none when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);

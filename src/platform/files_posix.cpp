@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "../main/text.h"
-#include "files.h"
+#include "base/text.h"
+#include "platform/files.h"
 
 namespace brantelo::platform {
 
@@ -107,15 +107,6 @@ bool is_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-File& File::operator=(File&& o) noexcept {
-    if (this != &o) {
-        close();
-        handle_ = o.handle_;
-        o.handle_ = invalid;
-    }
-    return *this;
-}
-
 void File::close() {
     if (handle_ != invalid) {
         ::close(static_cast<int>(handle_));
@@ -123,18 +114,16 @@ void File::close() {
     }
 }
 
-CreateResult create_new_file(const std::string& path, File& out) {
+Outcome<File, CreateFailure> create_new_file(const std::string& path) {
     int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (f < 0) return errno == EEXIST ? CreateResult::exists : CreateResult::failed;
-    out = File(f);
-    return CreateResult::created;
+    if (f < 0) return errno == EEXIST ? CreateFailure::exists : CreateFailure::failed;
+    return File(f);
 }
 
-bool create_or_truncate(const std::string& path, File& out) {
+Outcome<File, CreateFailure> create_or_truncate(const std::string& path) {
     int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (f < 0) return false;
-    out = File(f);
-    return true;
+    if (f < 0) return CreateFailure::failed;
+    return File(f);
 }
 
 bool write_all(const File& f, const void* data, std::size_t len) {

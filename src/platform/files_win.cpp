@@ -4,8 +4,8 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "files.h"
-#include "wide_win.h"
+#include "platform/files.h"
+#include "platform/wide_win.h"
 
 namespace brantelo::platform {
 
@@ -117,15 +117,6 @@ bool create_folders(const std::string& path) {
 
 bool is_regular_file(const std::string& path) { return refers_to_regular_file(to_wide(path)); }
 
-File& File::operator=(File&& o) noexcept {
-    if (this != &o) {
-        close();
-        handle_ = o.handle_;
-        o.handle_ = invalid;
-    }
-    return *this;
-}
-
 void File::close() {
     if (handle_ != invalid) {
         CloseHandle(reinterpret_cast<HANDLE>(handle_));
@@ -133,26 +124,24 @@ void File::close() {
     }
 }
 
-CreateResult create_new_file(const std::string& path, File& out) {
+Outcome<File, CreateFailure> create_new_file(const std::string& path) {
     HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
-        return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? CreateResult::exists
-                                                                   : CreateResult::failed;
+        return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? CreateFailure::exists
+                                                                   : CreateFailure::failed;
     }
-    out = File(reinterpret_cast<std::intptr_t>(h));
-    return CreateResult::created;
+    return File(reinterpret_cast<std::intptr_t>(h));
 }
 
-bool create_or_truncate(const std::string& path, File& out) {
+Outcome<File, CreateFailure> create_or_truncate(const std::string& path) {
     HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    out = File(reinterpret_cast<std::intptr_t>(h));
-    return true;
+    if (h == INVALID_HANDLE_VALUE) return CreateFailure::failed;
+    return File(reinterpret_cast<std::intptr_t>(h));
 }
 
 bool write_all(const File& f, const void* data, std::size_t len) {

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "files.h"
-#include "process.h"
-#include "wide_win.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/wide_win.h"
 
 namespace brantelo::platform {
 

@@ -2,7 +2,7 @@
 // ntsecapi.h maps RtlGenRandom to SystemFunction036 of advapi32.
 #include <ntsecapi.h>
 
-#include "random.h"
+#include "platform/random.h"
 
 namespace brantelo::platform {
 

@@ -3,8 +3,8 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include "shell.h"
-#include "wide_win.h"
+#include "platform/shell.h"
+#include "platform/wide_win.h"
 
 namespace brantelo::platform {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "wide_win.h"
+#include "platform/wide_win.h"
 
 namespace brantelo::platform {
 

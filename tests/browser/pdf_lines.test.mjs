@@ -1,4 +1,5 @@
 // Lines of text from PDFs: the Page's reader in a real Chromium served by the real Host, on PDFs
+/* global PdfText, pdfjsLib */
 // written with exact coordinates so that the rule that groups text items into lines is what is tested.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';

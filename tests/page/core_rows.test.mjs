@@ -117,7 +117,19 @@ test('the working patterns find the same matches as the patterns as written', ()
     '  12.   ИВАНОВ   Иван   2010   Кроль   1:02.34   I   512   Q  ', 'ИВАНОВ Иван2010Кроль1:02.34', 'ИВАНОВ Иван  2010  12:34.56',
     'ИВАНОВ Иван  2010  Клуб12:34.56', 'ИВАНОВ Иван  2010  К112:34.56', 'ИВАНОВ  2010  I  I  1:00.00  I  1  Q',
   ];
-  const lines = [...tricky, ...fuzzLines(40000, 11)];
+  // Runs of hyphens and apostrophes around capitals and small letters: the name pattern's look-behinds
+  // must not scan a run again from every start inside it.
+  const runs = [];
+  for (const n of [1, 2, 7, 300]) {
+    for (const mark of ['-', "'", "-'"]) {
+      const run = mark.repeat(n);
+      runs.push(
+        run + 'я', run + 'Я', 'Я' + run + 'я', 'Я' + run + 'Я', 'ИВАНОВ' + run + ' Иван', run + 'ИВАНОВ Иван', 'И ' + run + 'ВАНОВ Иван',
+        (run + 'Я').repeat(4) + ' Иван', 'ИВАНОВ ' + run + ' Иван', "O'" + run + 'NEIL John', 'АБ-' + run + 'ВГ, Дд',
+      );
+    }
+  }
+  const lines = [...tricky, ...runs, ...fuzzLines(40000, 11)];
   let rows = 0;
   const same = (what, line, a, b) => {
     if (JSON.stringify(a) !== JSON.stringify(b)) assert.fail(`${what} differs on ${JSON.stringify(line)}`);

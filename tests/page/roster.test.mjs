@@ -141,6 +141,17 @@ test('an invalid numeric character reference makes parseHtml throw', () => {
   assert.equal(Roster.parseHtml(HEAD + '<tr><td>Я&#x10FFFF;, я<td>М<td>12<td>Клуб<td>').athletes[0].name, 'Я\u{10FFFF}, я');
 });
 
+test('a reference to a character no document text can hold reads as the replacement character', () => {
+  const cases = [
+    ['&#xFFFF;', '\ufffd'], ['&#xfffe;', '\ufffd'], ['&#65535;', '\ufffd'], ['&#0;', '\ufffd'], ['&#x1;', '\ufffd'],
+    ['&#x1F;', '\ufffd'], ['&#11;', '\ufffd'], ['&#9;', ' '], ['&#xFFFD;', '\ufffd'], ['&#xFDD0;', '\ufdd0'], ['&#x7F;', '\x7f'],
+  ];
+  for (const [ref, want] of cases) {
+    const got = Roster.parseHtml(HEAD + `<tr><td>ИКС${ref}Я, Игрек<td>М<td>12<td>Клуб${ref}Х<td>`).athletes[0];
+    assert.deepEqual([got.name, got.club], [`ИКС${want}Я, Игрек`, `Клуб${want}Х`], ref);
+  }
+});
+
 test('heading rows: repeated, replaced, and never athletes; rows before a heading are skipped', () => {
   const html =
     '<table><tr><td>ДО, Заголовка<td>М<td>12<td>Клуб\n' +
