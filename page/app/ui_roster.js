@@ -103,7 +103,7 @@ const RosterTab = (() => {
   function handleHtml(fileList) {
     const files = Array.from(fileList || []);
     if (!files.length) return undefined;
-    if (typeof Footer.takeUpdate === 'function' && Footer.takeUpdate(files)) return undefined;
+    if (Footer.takeUpdate(files)) return undefined;
     const lists = files.filter((f) => HTML_NAME.test(f.name) || f.type === 'text/html');
     if (!lists.length) {
       status(

@@ -646,6 +646,27 @@ test('accessibility: no serious findings with a result, the outside list and the
   }
 });
 
+test('an update file chosen with a list goes to the update hand-over; the list stays unread', async (t) => {
+  const web = await startStatic();
+  t.after(() => web.close());
+  const { context, page, problems } = await openWeb(browser, web.url, { contextOptions: { locale: 'ru-RU' } });
+  t.after(() => context.close());
+  await page.click('#tab-roster');
+  await page.setInputFiles('#file2', [
+    file('day1.htm'),
+    { name: 'Brantelo-2.1.qvrupd', mimeType: 'application/octet-stream', buffer: Buffer.from('update') },
+  ]);
+  await page.waitForFunction(() => document.getElementById('tab-pdf').getAttribute('aria-selected') === 'true');
+  assert.equal(
+    await text(page, '#status'),
+    'Файлы обновления нужны только программе для Windows. Веб-версия обновляется сама.',
+  );
+  assert.equal(await page.locator('#chips2 [role="checkbox"]').count(), 0);
+  assert.equal(await page.locator('#empty2').isVisible(), false, 'the roster tab is not on show');
+  assert.equal(await page.locator('#result2').isHidden(), true);
+  assert.deepEqual(problems, []);
+});
+
 test('the web version offers the workbook as a download, with the coach numbers on show', async (t) => {
   const web = await startStatic();
   t.after(() => web.close());
