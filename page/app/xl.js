@@ -488,6 +488,24 @@ const { XL, ref } = (() => {
     return out;
   }
 
-  const XL = { build, col, ref: cellRef, crc32 };
+  // ---- criteria
+  // The texts of `texts` that a COUNTIFS criterion "="&cell matches exactly, among cells holding one of
+  // them: a criterion ignores case, reads * ? ~ as wildcards, and may read a text as a number, a date, a
+  // logical value or an operator. A text is plain when it has a letter, no wildcard, no operator or white
+  // space at its ends, is no logical value, and no other text of the list equals it but for case. The
+  // workbook builders count plain texts with COUNTIFS and the others with an exact comparison.
+  const LETTER = /\p{L}/u;
+  const NOT_PLAIN = /[*?~]|^[=<>\s]|\s$|^(?:true|false|истина|ложь)$/i;
+  function plainCriteria(texts) {
+    const list = [...new Set(Array.from(texts, (t) => (typeof t === 'string' ? t : String(t))))];
+    const folds = (t) => new Set([t.toLowerCase(), t.toUpperCase(), t.toUpperCase().toLowerCase()]);
+    const seen = new Map();
+    for (const t of list) for (const key of folds(t)) seen.set(key, (seen.get(key) || 0) + 1);
+    return new Set(
+      list.filter((t) => LETTER.test(t) && !NOT_PLAIN.test(t) && [...folds(t)].every((key) => seen.get(key) === 1)),
+    );
+  }
+
+  const XL = { build, col, ref: cellRef, crc32, plainCriteria };
   return { XL, ref: cellRef };
 })();
