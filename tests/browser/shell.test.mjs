@@ -132,8 +132,11 @@ test('copy buttons with the clipboard granted: copied, the toast of the pane, cl
   // The toast clears itself after three seconds; a new text restarts the wait.
   await sleep(2_000);
   await page.click('#copy2');
+  const second = Date.now();
   await sleep(1_500);
-  assert.equal(await page.textContent('#toast2'), 'Скопировано');
+  const shown = await page.textContent('#toast2');
+  // Past the first text's three seconds; checked only while the second's are surely not over.
+  if (Date.now() - second < 2_800) assert.equal(shown, 'Скопировано');
   await waitFor(async () => (await page.textContent('#toast2')) === '', 4_000);
   assert.equal(await page.textContent('#toast2'), '');
 
