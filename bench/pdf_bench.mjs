@@ -4,7 +4,7 @@
 // and the rebuild after an option change with the result of ~8,000 rows on show.
 //
 //   node bench/pdf_bench.mjs [rounds] [events] [athletes per heat list]
-/* global window, document, requestAnimationFrame, pdfjsLib, PdfText, buildWorkbook */
+/* global window, document, requestAnimationFrame, MutationObserver, pdfjsLib, PdfText, buildWorkbook */
 import { launchBrowser, openProgram } from '../tests/browser/helpers.mjs';
 import { linesPdf } from '../tests/fixtures/pdf_writer.mjs';
 import { makeProtocol } from './make_protocol.mjs';
@@ -71,7 +71,9 @@ async function app() {
   await fresh();
   await page.evaluate(() => {
     window.__t = {};
-    document.getElementById('file').addEventListener('change', () => (window.__t.start = performance.now()), { capture: true });
+    document
+      .getElementById('file')
+      .addEventListener('change', () => (window.__t.start = performance.now()), { capture: true });
     new MutationObserver(() => {
       if (!document.getElementById('result').hidden && !window.__t.shown) {
         window.__t.shown = performance.now();
@@ -126,9 +128,13 @@ console.log(`protocol: ${lines.length} lines, ${sample.pages} pages, ${sample.it
 console.log(`facts: ${sample.facts}`);
 console.log(`pdf.js getTextContent, one page at a time: median ${median(floors).toFixed(0)} ms (${spread(floors)})`);
 console.log(`file choice → clause-10 line on screen:    median ${median(apps).toFixed(0)} ms (${spread(apps)})`);
-console.log(`ratio (target ≤ 1.0, issue 12: ≤ 1.2): median ${median(ratios).toFixed(2)} (${ratios.map((x) => x.toFixed(2)).join(', ')})`);
+console.log(
+  `ratio (target ≤ 1.0, issue 12: ≤ 1.2): median ${median(ratios).toFixed(2)} (${ratios.map((x) => x.toFixed(2)).join(', ')})`,
+);
 console.log(`peak JS heap of the page during the load: ${mb(peak)} MB`);
-console.log(`pdfLines one page at a time: median ${median(one).toFixed(0)} ms (${spread(one)}); read ahead: median ${median(ahead).toFixed(0)} ms (${spread(ahead)})`);
+console.log(
+  `pdfLines one page at a time: median ${median(one).toFixed(0)} ms (${spread(one)}); read ahead: median ${median(ahead).toFixed(0)} ms (${spread(ahead)})`,
+);
 
 // The rebuild after an option change, with this result on show (the page of the last app run).
 await page.goto(home, { waitUntil: 'load' });
@@ -175,7 +181,9 @@ console.log(
     `(${spread(rebuild.map((r) => r.sync))}), to the next frame median ${median(rebuild.map((r) => r.frame)).toFixed(0)} ms ` +
     `(${spread(rebuild.map((r) => r.frame))})`,
 );
-console.log(`for comparison, buildWorkbook with the workbook's bytes (a whole count): median ${median(before).toFixed(0)} ms (${spread(before)})`);
+console.log(
+  `for comparison, buildWorkbook with the workbook's bytes (a whole count): median ${median(before).toFixed(0)} ms (${spread(before)})`,
+);
 
 await win.close();
 await browser.close();

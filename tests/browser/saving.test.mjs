@@ -115,6 +115,23 @@ test('a second save hides the box while it runs and shows the new path', async (
   assert.equal(await page.$eval('#savedbox', (n) => n.hidden), true);
 });
 
+test('after option changes the saved workbook is the one of the result on show', async (t) => {
+  const { page, host } = await program(t);
+  await loaded(page, 'day.pdf');
+  await page.check('#youth');
+  await page.check('#everyswim');
+  await page.check('#bytime');
+  await page.selectOption('#pool', '50');
+  await page.uncheck('#youth');
+  const want = await expected(page, [PDF.day], { everySwim: true, adultByTime: true, pool: 50 });
+  assert.equal(await page.textContent('#line'), want.line);
+  await page.click('#dl');
+  await page.waitForSelector('#savedbox:not([hidden])');
+  assert.deepEqual(readFileSync(join(host.dirs.downloads, 'П10_day.xlsx')), Buffer.from(want.bytes, 'base64'));
+  const plain = await expected(page, [PDF.day]);
+  assert.notDeepEqual(Buffer.from(plain.bytes, 'base64'), Buffer.from(want.bytes, 'base64'));
+});
+
 test('the Host stopped: "Открыть файл" changes nothing, saving shows the browser error', async (t) => {
   const { page, host } = await program(t);
   await loaded(page, 'day.pdf');
