@@ -541,3 +541,65 @@ test('files dropped anywhere: an update file first, else PDF to the results tab,
   });
   assert.deepEqual(prevented, [true, true]);
 });
+
+test('the shell services: esc, status lines, and the redrawing after a change of language', async (t) => {
+  const { page, problems } = await probePage(t);
+  const result = await page.evaluate(async () => {
+    const { Shell } = window.__probe;
+    const out = {};
+    out.esc = [Shell.esc(`<a href="x">'Tom' & "Jerry"</a>`), Shell.esc(null), Shell.esc(undefined), Shell.esc(12)];
+    const line = document.createElement('div');
+    line.id = 'someline';
+    document.body.append(line);
+    Shell.status(line, '<b>текст</b>');
+    out.info = [line.className, line.textContent, line.hidden, line.children.length];
+    Shell.status('someline', 'ошибка', 'err');
+    out.err = [line.className, line.textContent, line.hidden];
+    Shell.status(line, '');
+    out.empty = [line.textContent, line.hidden];
+
+    // Lines of the footer and the support dialog are cleared on a change of language, before the
+    // registered drawing functions run, in their order; a tab's status line is left to its tab.
+    for (const id of ['sup-status', 'updstatus', 'tabline']) {
+      const el = document.createElement('div');
+      el.id = id;
+      document.body.append(el);
+      Shell.status(el, 'старый текст');
+    }
+    window.__order = [];
+    Shell.onRerender(() => {
+      const hidden = (id) => document.getElementById(id).hidden;
+      window.__order.push(`first ${hidden('sup-status')} ${hidden('updstatus')}`);
+    });
+    Shell.onRerender(() => {
+      throw new Error('a broken drawing function');
+    });
+    Shell.onRerender(() => window.__order.push(`last ${Shell.lang()} ${Shell.t('рус', 'eng')}`));
+    return out;
+  });
+  assert.deepEqual(result.esc, [
+    '&lt;a href=&quot;x&quot;&gt;&#39;Tom&#39; &amp; &quot;Jerry&quot;&lt;/a&gt;',
+    '',
+    '',
+    '12',
+  ]);
+  assert.deepEqual(result.info, ['status info', '<b>текст</b>', false, 0]);
+  assert.deepEqual(result.err, ['status err', 'ошибка', false]);
+  assert.deepEqual(result.empty, ['', true]);
+
+  await page.click('#setbtn');
+  await page.click('[data-set-theme="dark"]');
+  assert.equal(await page.isVisible('#sup-status'), true, 'a theme change clears nothing');
+  await page.click('[data-set-lang="en"]');
+  const after = await page.evaluate(() => ({
+    sup: document.getElementById('sup-status').hidden,
+    upd: document.getElementById('updstatus').hidden,
+    tab: document.getElementById('tabline').textContent,
+  }));
+  assert.deepEqual(after, { sup: true, upd: true, tab: 'старый текст' });
+  assert.deepEqual(await page.evaluate(() => window.__order), ['first true true', 'last en eng']);
+  assert.deepEqual(
+    problems.filter((p) => !p.includes('a broken drawing function')),
+    [],
+  );
+});

@@ -92,6 +92,7 @@
 
   window.__probe = {
     FileList,
+    Shell,
     state,
     tab,
     log,

@@ -343,3 +343,91 @@ for (const theme of ['light', 'dark']) {
     });
   }
 }
+
+const TOKENS = {
+  '--bg': ['#f4f7f8', '#0d171d'],
+  '--surface': ['#ffffff', '#14222a'],
+  '--ink': ['#12232e', '#e3edf1'],
+  '--muted': ['#5a6d78', '#93a8b3'],
+  '--line': ['#d6e0e4', '#263a45'],
+  '--accent': ['#0a6e8a', '#4bb6d4'],
+  '--accent-ink': ['#ffffff', '#062029'],
+  '--rope': ['#d9482b', '#f07656'],
+  '--good': ['#1e7a3c', '#6fd08f'],
+  '--good-bg': ['#e5f3e9', '#163325'],
+  '--warn': ['#8a5a00', '#f2c25c'],
+  '--warn-bg': ['#fff3d6', '#3a2d10'],
+  '--chip': ['#e9f1f4', '#1c2e38'],
+};
+
+test('every colour token in both themes: dark by the system unless "light", or by "dark"', async (t) => {
+  const { context, page } = await openWeb(browser, web.url);
+  t.after(() => context.close());
+  const read = () =>
+    page.evaluate((names) => {
+      const cs = getComputedStyle(document.documentElement);
+      return Object.fromEntries(names.map((n) => [n, cs.getPropertyValue(n).trim()]));
+    }, Object.keys(TOKENS));
+  const set = (i) => Object.fromEntries(Object.entries(TOKENS).map(([k, v]) => [k, v[i]]));
+  const theme = (v) =>
+    page.evaluate((v) => {
+      if (v) document.documentElement.setAttribute('data-theme', v);
+      else document.documentElement.removeAttribute('data-theme');
+    }, v);
+  const scheme = () => page.evaluate(() => getComputedStyle(document.documentElement).colorScheme);
+  for (const [system, choice, dark] of [
+    ['light', '', false],
+    ['dark', '', true],
+    ['dark', 'light', false],
+    ['light', 'dark', true],
+    ['dark', 'dark', true],
+  ]) {
+    await page.emulateMedia({ colorScheme: system });
+    await theme(choice);
+    assert.deepEqual(await read(), set(dark ? 1 : 0), `system ${system}, theme "${choice}"`);
+    assert.equal(await scheme(), dark ? 'dark' : 'light');
+  }
+});
+
+test('the focus shows a 2 px outline; a wrong stored tab and failing storage are ignored', async (t) => {
+  const { context, page, problems } = await openWeb(browser, web.url, {
+    init: (context) =>
+      context.addInitScript(() => {
+        localStorage.setItem('qvr-tab', 'setmenu');
+        // Storage that refuses every write from now on.
+        Storage.prototype.setItem = () => {
+          throw new Error('storage refused');
+        };
+      }),
+  });
+  t.after(() => context.close());
+  assert.equal(await page.getAttribute('#tab-pdf', 'aria-selected'), 'true', 'an id that is no tab is ignored');
+  await page.keyboard.press('Tab');
+  const outline = await page.evaluate(() => {
+    const cs = getComputedStyle(document.activeElement);
+    return [document.activeElement.id, cs.outlineStyle, cs.outlineWidth, cs.outlineColor];
+  });
+  assert.deepEqual(outline, ['setbtn', 'solid', '2px', 'rgb(10, 110, 138)']);
+  await page.keyboard.press('Enter');
+  await page.click('[data-set-size="xl"]');
+  await page.keyboard.press('Escape');
+  await page.click('#tab-roster');
+  assert.equal(await page.evaluate(() => document.documentElement.getAttribute('data-size')), 'xl');
+  assert.equal(await page.getAttribute('#tab-roster', 'aria-selected'), 'true');
+  assert.deepEqual(problems, []);
+});
+
+test('the program: settings still apply when the Host no longer answers', async (t) => {
+  const o = await openProgram(browser);
+  t.after(() => o.close());
+  await o.host.stop();
+  await openMenu(o.page);
+  await o.page.click('[data-set-theme="dark"]');
+  await o.page.click('[data-set-size="s"]');
+  assert.equal(await o.page.evaluate(() => document.documentElement.getAttribute('data-theme')), 'dark');
+  assert.equal(await o.page.evaluate(() => document.documentElement.getAttribute('data-size')), 's');
+  assert.deepEqual(
+    o.problems.filter((p) => !/Failed to load resource|ERR_CONNECTION_REFUSED|EventSource/.test(p)),
+    [],
+  );
+});
