@@ -28,9 +28,9 @@ const RosterTab = (() => {
     return node;
   }
 
-  function countCell(n, tag = 'td') {
-    const cell = el(tag, n ? '' : 'muted', n);
-    return cell;
+  // A count; a zero is shown muted.
+  function countCell(n) {
+    return el('td', n ? '' : 'muted', n);
   }
 
   function groupBoxes() {

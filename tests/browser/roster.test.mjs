@@ -171,6 +171,17 @@ test('a list of juniors ticks only their group; once a box is changed, later loa
   assert.deepEqual(problems, []);
 });
 
+test('a box changed before the first load counts as touched: the load keeps the user’s choice', async (t) => {
+  const { page, problems } = await openRoster(t);
+  await page.check('#groups2 input[value="a14"]');
+  assert.equal(await page.locator('#result2').isHidden(), true, 'nothing to draw yet');
+  await load(page, file('juniors.html'));
+  assert.deepEqual(await boxes(page), ['a14']);
+  assert.deepEqual(await header(page), [...HEAD, 'Мужчины', 'Женщины', ...TAIL, 'МС', 'КМС', 'I', 'б/р']);
+  assert.equal(await text(page, '#p5'), 'Мужчины (14 лет и старше); Женщины (14 лет и старше)');
+  assert.deepEqual(problems, []);
+});
+
 test('with no group ticked the save button is off, both tables are empty and the warning shows', async (t) => {
   const { page, host, problems } = await openRoster(t);
   await load(page, file('day1.htm'));

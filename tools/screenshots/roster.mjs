@@ -22,6 +22,8 @@ export default [
       await page.click('#outside summary');
       await page.click('#dl2');
       await page.waitForSelector('#savedbox2:not([hidden])');
+      // Typing scrolled the table to the coach fields; show it from its start.
+      await page.$eval('#t7', (table) => table.parentElement.scrollTo(0, 0));
     },
   },
   {
