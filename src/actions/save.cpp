@@ -30,8 +30,13 @@ void handle_save(const platform::Socket& s, const Request& r, ActionState& st) {
     platform::File file;
     std::string path;
     bool created = false;
+    // A name is shortened until the system can hold it: a long name of three- and four-byte characters
+    // passes the file system's name limit on Linux, and on Windows a deep Downloads folder the path limit.
+    const auto fits = [&](const std::string& name) { return platform::file_name_fits(*folder, name); };
     for (int n = 0; n <= kMaxNumberedVariants && !created; ++n) {
-        path = platform::join_path(*folder, candidate_file_name(base, n));
+        std::optional<std::string> name = fitting_file_name(base, n, fits);
+        if (!name) return send_text(s, 500, msg::kCannotCreate);
+        path = platform::join_path(*folder, *name);
         Outcome<platform::File, platform::CreateFailure> made = platform::create_new_file(path);
         if (made) {
             file = std::move(*made);

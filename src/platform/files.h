@@ -25,6 +25,11 @@ std::optional<std::string> user_data_folder();
 // The user's Downloads folder (not created here); none when neither the OS nor the profile names one.
 std::optional<std::string> downloads_folder();
 
+// True when a file of that name can be made in the folder as far as the system's length limits go: the
+// name within the file system's name limit and, where the system has one, the full path within its path
+// limit (MAX_PATH on Windows).
+bool file_name_fits(const std::string& folder, const std::string& name);
+
 // Creates the folder with all missing parents; true when it exists afterwards.
 [[nodiscard]] bool create_folders(const std::string& path);
 

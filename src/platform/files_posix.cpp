@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "base/text.h"
@@ -90,6 +91,12 @@ std::optional<std::string> downloads_folder() {
     if (!home) return std::nullopt;
     if (std::optional<std::string> listed = user_dirs_download(*home)) return listed;
     return join_path(*home, "Downloads");
+}
+
+bool file_name_fits(const std::string& folder, const std::string& name) {
+    long name_max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (name_max <= 0) name_max = NAME_MAX;
+    return name.size() <= static_cast<std::size_t>(name_max) && join_path(folder, name).size() < PATH_MAX;
 }
 
 bool create_folders(const std::string& path) {

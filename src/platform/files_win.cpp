@@ -102,6 +102,12 @@ std::optional<std::string> downloads_folder() {
     return join_path(*profile, "Downloads");
 }
 
+bool file_name_fits(const std::string& folder, const std::string& name) {
+    constexpr std::size_t kMaxComponentUnits = 255;  // UTF-16 units of one name
+    // MAX_PATH counts the terminating null: a full path has at most MAX_PATH - 1 units.
+    return to_wide(name).size() <= kMaxComponentUnits && to_wide(join_path(folder, name)).size() < MAX_PATH;
+}
+
 bool create_folders(const std::string& path) {
     std::wstring p = to_wide(path);
     if (p.empty()) return false;
