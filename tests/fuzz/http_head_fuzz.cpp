@@ -251,6 +251,12 @@ void check_guard(const Request& r) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view data(reinterpret_cast<const char*>(bytes), size);
     check_scan(data);
+    // The same bytes over and over, past the largest head, for the size limit.
+    if (!data.empty()) {
+        std::string long_head(data);
+        while (long_head.size() <= kMaxHeadBytes + 4) long_head += data;
+        check_scan(long_head);
+    }
 
     // The head as the reader hands it over: the bytes before the blank line, or all when there is none.
     const HeadScan scan = scan_head(data);

@@ -1,9 +1,10 @@
 // Fuzz target: the save action's pure part. A wished-for name becomes a base name that Windows can
-// store as it stands, and the workbook check follows its rule.
+// store as it stands, shortening it to fit keeps it so, and the workbook check follows its rule.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "base/text.h"
 #include "check.h"
 #include "server/limits.h"
+#include "server/messages.h"
 
 using namespace brantelo;
 
@@ -39,7 +41,26 @@ bool windows_device_name(std::u32string_view file_name) {
                                                                  U"NUL", U"CONIN$", U"CONOUT$"};
     if (std::find(fixed.begin(), fixed.end(), upper) != fixed.end()) return true;
     if (upper.size() != 4 || !(upper.starts_with(U"COM") || upper.starts_with(U"LPT"))) return false;
-    return upper[3] >= '0' && upper[3] <= '9';
+    // A digit, or a superscript one, two or three, which Windows takes for the digit.
+    return (upper[3] >= '0' && upper[3] <= '9') || upper[3] == 0xB9 || upper[3] == 0xB2 || upper[3] == 0xB3;
+}
+
+// What every base name the save action uses must be: readable text that Windows stores as it stands.
+void check_clean_base(std::string_view base) {
+    FUZZ_CHECK(!base.empty() && valid_utf8(base));
+    const std::u32string cps = utf8_decode(base);
+    for (char32_t c : cps) FUZZ_CHECK(!forbidden_in_windows_names(c) && !is_control(c) && !invisible(c));
+    // Windows drops full stops and spaces at the end of a name; the start stays readable too.
+    FUZZ_CHECK(cps.back() != U'.' && cps.back() != U' ' && cps.front() != U'.' && cps.front() != U' ');
+    // At most the longest base name, and one "_" in front of a device name.
+    FUZZ_CHECK(cps.size() <= kMaxBaseNameCodePoints ||
+               (cps.size() == kMaxBaseNameCodePoints + 1 && cps.front() == U'_'));
+    // Every candidate file name is a file, never a device.
+    for (int n : {0, 1, 999}) {
+        const std::string file = candidate_file_name(base, n);
+        FUZZ_CHECK(file.ends_with(".xlsx") && file.starts_with(base));
+        FUZZ_CHECK(!windows_device_name(utf8_decode(file)));
+    }
 }
 
 // The workbook check's rule written out a second time.
@@ -57,22 +78,7 @@ bool reference_workbook(std::string_view b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view wished(reinterpret_cast<const char*>(bytes), size);
     const std::string base = clean_base_name(wished);
-
-    FUZZ_CHECK(!base.empty() && valid_utf8(base));
-    const std::u32string cps = utf8_decode(base);
-    for (char32_t c : cps) FUZZ_CHECK(!forbidden_in_windows_names(c) && !is_control(c) && !invisible(c));
-    // Windows drops full stops and spaces at the end of a name; the start stays readable too.
-    FUZZ_CHECK(cps.back() != U'.' && cps.back() != U' ' && cps.front() != U'.' && cps.front() != U' ');
-    // At most the longest base name, and one "_" in front of a device name.
-    const bool guarded = cps.size() == kMaxBaseNameCodePoints + 1;
-    FUZZ_CHECK(cps.size() <= kMaxBaseNameCodePoints || (guarded && cps.front() == U'_'));
-
-    // Every candidate file name is a file, never a device.
-    for (int n : {0, 1, 999}) {
-        const std::string file = candidate_file_name(base, n);
-        FUZZ_CHECK(file.ends_with(".xlsx") && file.starts_with(base));
-        FUZZ_CHECK(!windows_device_name(utf8_decode(file)));
-    }
+    check_clean_base(base);
 
     // Text that needs no cleaning stays as it is.
     const std::u32string wished_cps = valid_utf8(wished) ? utf8_decode(wished) : std::u32string{};
@@ -84,6 +90,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                    }) &&
                        !windows_device_name(wished_cps);
     if (plain) FUZZ_CHECK(base == wished);
+
+    // Shortened to fit a limit on the file name's length: the name as it is when it fits, else a shorter
+    // one that fits and is still clean; none only when not even the default name fits. One limit and
+    // one number per input (shortening is slow under the sanitizers), picked by its bytes.
+    std::size_t pick = size;
+    for (char c : wished) pick += static_cast<unsigned char>(c);
+    static constexpr std::array<std::size_t, 4> budgets = {255, 40, 14, 9};
+    const std::size_t budget = budgets[pick % budgets.size()];
+    const int n = pick / budgets.size() % 2 == 0 ? 0 : 7;
+    const auto fits = [budget](const std::string& file) { return file.size() <= budget; };
+    const std::optional<std::string> file = fitting_file_name(base, n, fits);
+    if (!file) {
+        FUZZ_CHECK(!fits(candidate_file_name(msg::kDefaultBaseName, n)));
+    } else {
+        FUZZ_CHECK(fits(*file));
+        if (fits(candidate_file_name(base, n))) FUZZ_CHECK(*file == candidate_file_name(base, n));
+        const std::string suffix = candidate_file_name("", n);
+        FUZZ_CHECK(file->ends_with(suffix));
+        check_clean_base(std::string_view(*file).substr(0, file->size() - suffix.size()));
+    }
 
     FUZZ_CHECK(looks_like_workbook(wished) == reference_workbook(wished));
     return 0;
