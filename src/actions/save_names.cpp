@@ -83,15 +83,19 @@ std::string clean_base_name(std::string_view wished) {
 
 std::optional<std::string> fitting_file_name(std::string_view base, int n,
                                              const std::function<bool(const std::string&)>& fits) {
+    // A name that fits is kept as the cleaning made it: cleaning it again could take off another
+    // ".xlsx" or cut a guarded device name's last character.
+    std::string name = candidate_file_name(base, n);
+    if (fits(name)) return name;
     std::u32string kept = utf8_decode(base);
-    for (;;) {
+    while (!kept.empty()) {
+        kept.pop_back();
         // Cleaning again trims what the cut left at the end and guards a device name it made; an empty
         // rest becomes the default name.
-        std::string name = candidate_file_name(clean_base_name(utf8_encode(kept)), n);
+        name = candidate_file_name(clean_base_name(utf8_encode(kept)), n);
         if (fits(name)) return name;
-        if (kept.empty()) return std::nullopt;  // not even the default name fits
-        kept.pop_back();
     }
+    return std::nullopt;  // not even the default name fits
 }
 
 std::string candidate_file_name(std::string_view base, int n) {

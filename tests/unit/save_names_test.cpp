@@ -140,3 +140,20 @@ TEST(FileNames, ShortensWholeCodePointsUntilTheNameFits) {
     EXPECT_EQ(fitting_file_name("abcdef", 0, only_default), "П10.xlsx");
     EXPECT_EQ(fitting_file_name("abcdef", 0, [](const std::string&) { return false; }), std::nullopt);
 }
+
+TEST(FileNames, ANameThatFitsIsKeptAsCleaned) {
+    const auto within = [](std::size_t bytes) {
+        return [bytes](const std::string& name) { return name.size() <= bytes; };
+    };
+    // Cleaning takes one ".xlsx" off; the name that fits keeps the second.
+    const std::string doubled = clean_base_name("report.xlsx.xlsx");
+    ASSERT_EQ(doubled, "report.xlsx");
+    EXPECT_EQ(fitting_file_name(doubled, 0, within(255)), "report.xlsx.xlsx");
+    EXPECT_EQ(fitting_file_name(doubled, 3, within(255)), "report.xlsx (3).xlsx");
+    // A device name of the longest length gets its "_" and keeps every character.
+    const std::string guarded = clean_base_name("con." + std::string(116, 'a'));
+    ASSERT_EQ(guarded, "_con." + std::string(116, 'a'));
+    EXPECT_EQ(fitting_file_name(guarded, 0, within(255)), guarded + ".xlsx");
+    // Once it must be cut, the cut is cleaned as before.
+    EXPECT_EQ(fitting_file_name(doubled, 0, within(15)), "report.xls.xlsx");
+}
