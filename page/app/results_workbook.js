@@ -452,13 +452,18 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
     rows[3] = head;
     rows[4] = sub;
     const pair = (n) => (k) => [C(2 + 2 * k) + n, C(3 + 2 * k) + n];
-    // Clubs and cities are compared exactly, as computeStats tells them apart: a criterion of COUNTIFS
-    // would ignore case and read * ? ~ as wildcards. The ranges end at the last listed result.
+    // Clubs and cities are told apart exactly, as computeStats does. COUNTIFS does so for plain texts (an
+    // empty one matches the blank cells, and "Да" keeps to the listed rows); a club or city that a
+    // criterion would read otherwise (case, wildcards) is compared with EXACT over the listed rows.
+    const plainClubs = XL.plainCriteria(stats.clubs.map((e) => e.club));
+    const plainCities = XL.plainCriteria(stats.clubs.map((e) => e.city));
+    const plain = (text, set) => text === '' || set.has(text);
     const list = (c) => `${ALL}!$${c}$2:$${c}$${ctx.rows.length + 1}`;
     const same = (c, own, n) => `EXACT(${list(c)},$${own}${n})`;
     const sums = (n, first) => order.map((_, k) => `${C(first + 2 * k)}${n}`).join('+');
     stats.clubs.forEach((entry, j) => {
       const n = 6 + j;
+      const exact = !plain(entry.club, plainClubs) || !plain(entry.city, plainCities);
       const line = [cell(entry.club, 2), cell(entry.city, 2)];
       let fulfilled = 0;
       let confirmed = 0;
@@ -466,8 +471,11 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
         const t = entry.stat[rank] || { new: 0, conf: 0 };
         fulfilled += t.new;
         confirmed += t.conf;
-        const count = (cls) =>
-          `SUMPRODUCT(${same('G', 'A', n)}*${same('H', 'B', n)}*(${list('N')}="Да")*(${list('J')}="${rank}")*(${list('L')}="${cls}"))`;
+        const count = exact
+          ? (cls) =>
+              `SUMPRODUCT(${same('G', 'A', n)}*${same('H', 'B', n)}*(${list('N')}="Да")*(${list('J')}="${rank}")*(${list('L')}="${cls}"))`
+          : (cls) =>
+              `COUNTIFS(${ALL}!$G:$G,"="&$A${n},${ALL}!$H:$H,"="&$B${n},${ALL}!$N:$N,"Да",${ALL}!$J:$J,"${rank}",${ALL}!$L:$L,"${cls}")`;
         line[2 + 2 * k] = { f: count('Выполнение'), v: t.new, s: t.new ? 9 : 5 };
         line[3 + 2 * k] = { f: count('Подтверждение'), v: t.conf, s: 5 };
       });

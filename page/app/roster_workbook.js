@@ -163,12 +163,17 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (() => {
 
     const clubs = res.clubs;
     const first = 5;
+    // Clubs are told apart exactly, as Roster.compute does. COUNTIFS does so for plain club texts; a club
+    // that a criterion would read otherwise (case, wildcards), and a blank one (whose criterion would
+    // match every blank cell of the column), is compared with EXACT over the listed athletes.
+    const plainClubs = XL.plainCriteria(clubs.map((c) => c.club));
     const list = (c) => `${Q}$${c}$2:$${c}$${res.total + 1}`;
     clubs.forEach((club, j) => {
       const n = first + j;
-      // The club is compared exactly, as Roster.compute tells clubs apart (a criterion of COUNTIFS would
-      // ignore case and read * ? ~ as wildcards); a blank club matches the list rows with a blank club.
-      const count = (...also) => `SUMPRODUCT(${[`EXACT(${list('F')},$B${n})`, ...also, '1'].join('*')})`;
+      const count = plainClubs.has(club.club)
+        ? (...also) => `COUNTIFS(${[`${Q}$F:$F,"="&$B${n}`, ...also.map((a) => a.countifs)].join(',')})`
+        : (...also) => `SUMPRODUCT(${[`EXACT(${list('F')},$B${n})`, ...also.map((a) => a.exact), '1'].join('*')})`;
+      const where = (c, text) => ({ countifs: `${Q}$${c}:$${c},${text}`, exact: `(${list(c)}=${text})` });
       const coaches = coachesOf(trainers, club.club);
       const row = [
         { v: j + 1, s: 5 },
@@ -178,10 +183,10 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (() => {
         const col = columns[c];
         switch (col.kind) {
           case 'group':
-            row[c] = { f: count(`(${list('I')}=${quoted(col.name)})`), v: club.byCol[col.name] || 0, s: 5 };
+            row[c] = { f: count(where('I', quoted(col.name))), v: club.byCol[col.name] || 0, s: 5 };
             break;
           case 'outside':
-            row[c] = { f: count(`(${list('I')}="вне групп")`), v: club.outside, s: 5 };
+            row[c] = { f: count(where('I', '"вне групп"')), v: club.outside, s: 5 };
             break;
           case 'total':
             row[c] = { f: count(), v: club.total, s: 3 };
@@ -193,7 +198,7 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (() => {
             row[c] = { f: `${L(cTotal)}${n}+${L(cCoaches)}${n}`, v: club.total + (coaches || 0), s: 3 };
             break;
           case 'rank':
-            row[c] = { f: count(`(${list('H')}=${quoted(col.key)})`), v: club.byRank[col.key] || 0, s: 5 };
+            row[c] = { f: count(where('H', quoted(col.key))), v: club.byRank[col.key] || 0, s: 5 };
             break;
           default: // "Всего"
             row[c] =

@@ -28,9 +28,9 @@ const RosterTab = (() => {
     return node;
   }
 
-  function countCell(n, tag = 'td') {
-    const cell = el(tag, n ? '' : 'muted', n);
-    return cell;
+  // A count; a zero is shown muted.
+  function countCell(n) {
+    return el('td', n ? '' : 'muted', n);
   }
 
   function groupBoxes() {
@@ -103,7 +103,7 @@ const RosterTab = (() => {
   function handleHtml(fileList) {
     const files = Array.from(fileList || []);
     if (!files.length) return undefined;
-    if (typeof Footer.takeUpdate === 'function' && Footer.takeUpdate(files)) return undefined;
+    if (Footer.takeUpdate(files)) return undefined;
     const lists = files.filter((f) => HTML_NAME.test(f.name) || f.type === 'text/html');
     if (!lists.length) {
       status(
@@ -397,15 +397,13 @@ const RosterTab = (() => {
     box.hidden = false;
     box.querySelector('summary').textContent = t(`Вне групп: ${n} спортсменов`, `Outside the groups: ${n} athletes`);
     const head = el('tr');
-    for (const h of [
-      t('Фамилия, Имя', 'Name'),
-      t('Пол', 'Sex'),
-      t('Возраст', 'Age'),
-      t('Клуб', 'Club'),
-      t('Разряд', 'Rank'),
-    ]) {
-      head.append(headCell(h, 'left'));
-    }
+    head.append(
+      headCell(t('Фамилия, Имя', 'Name'), 'left'),
+      headCell(t('Пол', 'Sex')),
+      headCell(t('Возраст', 'Age')),
+      headCell(t('Клуб', 'Club'), 'left'),
+      headCell(t('Разряд', 'Rank')),
+    );
     const thead = el('thead');
     thead.append(head);
     const tbody = el('tbody');

@@ -291,6 +291,10 @@ const Shell = (() => {
     restoreTab();
     const help = document.getElementById('helpsec');
     if (help) help.hidden = !IS_APP;
+    // Table boxes scroll (sideways, and down under their sticky head): the keyboard must reach them too.
+    for (const box of document.querySelectorAll('.tablebox')) {
+      if (!box.hasAttribute('tabindex')) box.tabIndex = 0;
+    }
     wire();
     closeMenu();
   }

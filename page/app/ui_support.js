@@ -274,7 +274,9 @@ const Support = (() => {
     // settings button rather than to nowhere.
     dlg.addEventListener('close', () => {
       const active = document.activeElement;
-      if (!active || active === document.body || active.closest('[hidden]')) byId('setbtn')?.focus();
+      if (!active || active === document.body || dlg.contains(active) || active.closest('[hidden]')) {
+        byId('setbtn')?.focus();
+      }
     });
     supRender();
   }

@@ -21,8 +21,13 @@ void handle_save(const platform::Socket& s, const Request& r, ActionState& st) {
 
     std::string base = clean_base_name(query_param(r.query, "name").value_or(""));
 
-    std::optional<std::string> folder = platform::downloads_folder();
-    if (!folder) return send_text(s, 500, msg::kNoDownloads);
+    Outcome<std::string, platform::FolderFailure> folder = platform::downloads_folder();
+    // A folder whose path cannot be given as UTF-8 gets the reply of a path that cannot be, before any
+    // file is made in it.
+    if (!folder)
+        return send_text(
+            s, 500,
+            folder.failure() == platform::FolderFailure::not_found ? msg::kNoDownloads : msg::kCannotWrite);
     if (!platform::create_folders(*folder)) return send_text(s, 500, msg::kDownloadsNoAccess);
 
     // The file system's create-only-if-absent step decides which name is free, so that two saves at
@@ -30,8 +35,13 @@ void handle_save(const platform::Socket& s, const Request& r, ActionState& st) {
     platform::File file;
     std::string path;
     bool created = false;
+    // A name is shortened until the system can hold it: a long name of three- and four-byte characters
+    // passes the file system's name limit on Linux, and on Windows a deep Downloads folder the path limit.
+    const auto fits = [&](const std::string& name) { return platform::file_name_fits(*folder, name); };
     for (int n = 0; n <= kMaxNumberedVariants && !created; ++n) {
-        path = platform::join_path(*folder, candidate_file_name(base, n));
+        std::optional<std::string> name = fitting_file_name(base, n, fits);
+        if (!name) return send_text(s, 500, msg::kCannotCreate);
+        path = platform::join_path(*folder, *name);
         Outcome<platform::File, platform::CreateFailure> made = platform::create_new_file(path);
         if (made) {
             file = std::move(*made);

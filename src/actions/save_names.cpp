@@ -49,9 +49,11 @@ bool is_device_name(const std::u32string& base) {
                                                               "NUL", "CONIN$", "CONOUT$"};
     for (std::string_view f : fixed)
         if (upper == f) return true;
-    if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")))
-        return upper[3] >= '0' && upper[3] <= '9';
-    return false;
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+    // One digit; Windows also takes the superscript digits one, two and three for one.
+    const std::string_view number = std::string_view(upper).substr(3);
+    if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
+    return number == "\u00B9" || number == "\u00B2" || number == "\u00B3";
 }
 
 }  // namespace
@@ -77,6 +79,23 @@ std::string clean_base_name(std::string_view wished) {
     std::string out = is_device_name(name) ? "_" : "";
     out += utf8_encode(name);
     return out;
+}
+
+std::optional<std::string> fitting_file_name(std::string_view base, int n,
+                                             const std::function<bool(const std::string&)>& fits) {
+    // A name that fits is kept as the cleaning made it: cleaning it again could take off another
+    // ".xlsx" or cut a guarded device name's last character.
+    std::string name = candidate_file_name(base, n);
+    if (fits(name)) return name;
+    std::u32string kept = utf8_decode(base);
+    while (!kept.empty()) {
+        kept.pop_back();
+        // Cleaning again trims what the cut left at the end and guards a device name it made; an empty
+        // rest becomes the default name.
+        name = candidate_file_name(clean_base_name(utf8_encode(kept)), n);
+        if (fits(name)) return name;
+    }
+    return std::nullopt;  // not even the default name fits
 }
 
 std::string candidate_file_name(std::string_view base, int n) {

@@ -2,6 +2,8 @@
 // Windows file name.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,10 @@ std::string clean_base_name(std::string_view wished);
 
 // Candidate n of a base name: n == 0 gives "base.xlsx", n >= 1 gives "base (n).xlsx".
 std::string candidate_file_name(std::string_view base, int n);
+
+// Candidate n of a clean base name, the base shortened by whole code points (and cleaned again) until
+// `fits` accepts the file name; none when not even the default name fits.
+std::optional<std::string> fitting_file_name(std::string_view base, int n,
+                                             const std::function<bool(const std::string&)>& fits);
 
 }  // namespace brantelo

@@ -560,10 +560,14 @@ test('the shell services: esc, status lines, and the redrawing after a change of
 
     // Lines of the footer and the support dialog are cleared on a change of language, before the
     // registered drawing functions run, in their order; a tab's status line is left to its tab.
+    // The page's own lines where it has them; made here where it has not.
     for (const id of ['sup-status', 'updstatus', 'tabline']) {
-      const el = document.createElement('div');
-      el.id = id;
-      document.body.append(el);
+      let el = document.getElementById(id);
+      if (!el) {
+        el = document.createElement('div');
+        el.id = id;
+        document.body.append(el);
+      }
       Shell.status(el, 'старый текст');
     }
     window.__order = [];
@@ -589,7 +593,7 @@ test('the shell services: esc, status lines, and the redrawing after a change of
 
   await page.click('#setbtn');
   await page.click('[data-set-theme="dark"]');
-  assert.equal(await page.isVisible('#sup-status'), true, 'a theme change clears nothing');
+  assert.equal(await page.getAttribute('#sup-status', 'hidden'), null, 'a theme change clears nothing');
   await page.click('[data-set-lang="en"]');
   const after = await page.evaluate(() => ({
     sup: document.getElementById('sup-status').hidden,

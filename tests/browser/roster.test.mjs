@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { localPath } from '../host/harness.mjs';
-import { launchBrowser, openProgram } from './helpers.mjs';
+import { launchBrowser, openProgram, openWeb, startStatic, axeSerious, dropFiles } from './helpers.mjs';
 import { rosterTabFixtures, LONG_NAME, HOSTILE_NAME, HOSTILE_CLUB, HOSTILE_RANK } from '../fixtures/roster/make.mjs';
-import { python, libreOffice } from '../page/xlsx_check.mjs';
+import { python, libreOffice, tempDir } from '../page/xlsx_check.mjs';
 
 const FILES = Object.fromEntries(rosterTabFixtures().map((f) => [f.name, f]));
 const file = (name, as = name) => ({ name: as, mimeType: 'text/html', buffer: Buffer.from(FILES[name].bytes) });
@@ -168,6 +168,17 @@ test('a list of juniors ticks only their group; once a box is changed, later loa
   assert.deepEqual(await boxes(page), ['y1213', 'j1618']);
   await load(page, file('day2.HTML'));
   assert.deepEqual(await boxes(page), ['y1213', 'j1618']);
+  assert.deepEqual(problems, []);
+});
+
+test('a box changed before the first load counts as touched: the load keeps the user’s choice', async (t) => {
+  const { page, problems } = await openRoster(t);
+  await page.check('#groups2 input[value="a14"]');
+  assert.equal(await page.locator('#result2').isHidden(), true, 'nothing to draw yet');
+  await load(page, file('juniors.html'));
+  assert.deepEqual(await boxes(page), ['a14']);
+  assert.deepEqual(await header(page), [...HEAD, 'Мужчины', 'Женщины', ...TAIL, 'МС', 'КМС', 'I', 'б/р']);
+  assert.equal(await text(page, '#p5'), 'Мужчины (14 лет и старше); Женщины (14 лет и старше)');
   assert.deepEqual(problems, []);
 });
 
@@ -490,6 +501,41 @@ test('files that are no athlete lists get their messages; the file list stays', 
   assert.equal(await page.locator('#empty2').isVisible(), true);
   assert.equal(await page.locator('#result2').isHidden(), true);
   assert.equal(await page.locator('#chips2 [role="checkbox"]').count(), 1);
+
+  // A list that cannot be read undoes its load: the list before it is counted again.
+  await load(page, file('day1.htm'));
+  assert.equal(await page.locator('#result2').isVisible(), true);
+  await load(page, file('bad_reference.htm'));
+  assert.equal(await text(page, '#status2'), 'Не удалось прочитать файл: Недопустимая ссылка на символ: &#x110000;');
+  assert.equal(await page.getAttribute('#status2', 'class'), 'status err');
+  assert.deepEqual(await page.$$eval('#chips2 .chip-name', (n) => n.map((x) => x.textContent)), [
+    'not_a_list.htm',
+    'day1.htm',
+  ]);
+  assert.equal(await page.locator('#result2').isVisible(), true);
+  assert.equal((await teams(page)).length, 4);
+
+  // A list over 30 MB is refused before anything is read.
+  await dropFiles(page, '#drop2', [{ name: 'big.htm', size: 30 * 1024 * 1024 + 1 }]);
+  assert.equal(await text(page, '#status2'), 'Файл «big.htm» слишком большой (30 МБ). Допустимо до 30 МБ.');
+  assert.equal(await page.locator('#chips2 [role="checkbox"]').count(), 2);
+  // The reader's error is logged to the console, as the file list does with every failed read.
+  assert.ok(problems.some((p) => /Недопустимая ссылка на символ/.test(p)));
+  assert.deepEqual(
+    problems.filter((p) => !/Недопустимая ссылка на символ/.test(p)),
+    [],
+  );
+});
+
+test('an athlete list dropped anywhere in the window opens the roster tab and loads there', async (t) => {
+  const opened = await openProgram(browser, { contextOptions: { locale: 'ru-RU' } });
+  t.after(() => opened.close());
+  const { page, problems } = opened;
+  const html = Buffer.from(FILES['day1.htm'].bytes).toString('utf8');
+  await dropFiles(page, '#pane-pdf', [{ name: 'day1.htm', text: html }]);
+  await page.waitForSelector('#result2:not([hidden])');
+  assert.equal(await page.getAttribute('#tab-roster', 'aria-selected'), 'true');
+  assert.equal(await text(page, '#facts2'), 'Спортсменов: 4Мужчин: 2Женщин: 2Команд: 2Возраст: 13–16 лет');
   assert.deepEqual(problems, []);
 });
 
@@ -581,4 +627,94 @@ test('the layout: groups in columns of at least 220 px; at 560 px the copy butto
     ]);
     assert.ok(tableWidth >= boxWidth, `${width}: clause-8 table ${tableWidth} in ${boxWidth}`);
   }
+});
+
+test('accessibility: no serious findings with a result, the outside list and the saved-file box on show', async (t) => {
+  for (const theme of ['light', 'dark']) {
+    for (const lang of ['ru', 'en']) {
+      const opened = await openProgram(browser, {
+        contextOptions: {
+          colorScheme: theme,
+          locale: lang === 'en' ? 'en-US' : 'ru-RU',
+          viewport: { width: 1100, height: 900 },
+        },
+      });
+      t.after(() => opened.close());
+      const { page, problems } = opened;
+      await page.click('#tab-roster');
+      await setLang(page, lang);
+      await load(page, file('day1.htm'), file('hostile.htm'));
+      await page.click('#outside summary');
+      await page.locator('#t7 input.coach').first().fill('3');
+      await page.click('#dl2');
+      await page.locator('#savedbox2').waitFor({ state: 'visible' });
+      assert.deepEqual(await axeSerious(page, { include: '#pane-roster' }), [], `${theme} ${lang}`);
+      // The no-group warning as well.
+      for (const id of await boxes(page)) await page.uncheck(`#groups2 input[value="${id}"]`);
+      assert.deepEqual(await axeSerious(page, { include: '#pane-roster' }), [], `${theme} ${lang}, no group`);
+      assert.deepEqual(problems, []);
+    }
+  }
+});
+
+test('an update file chosen with a list goes to the update hand-over; the list stays unread', async (t) => {
+  const web = await startStatic();
+  t.after(() => web.close());
+  const { context, page, problems } = await openWeb(browser, web.url, { contextOptions: { locale: 'ru-RU' } });
+  t.after(() => context.close());
+  await page.click('#tab-roster');
+  await page.setInputFiles('#file2', [
+    file('day1.htm'),
+    { name: 'Brantelo-2.1.qvrupd', mimeType: 'application/octet-stream', buffer: Buffer.from('update') },
+  ]);
+  await page.waitForFunction(() => document.getElementById('tab-pdf').getAttribute('aria-selected') === 'true');
+  assert.equal(
+    await text(page, '#status'),
+    'Файлы обновления нужны только программе для Windows. Веб-версия обновляется сама.',
+  );
+  assert.equal(await page.locator('#chips2 [role="checkbox"]').count(), 0);
+  assert.equal(await page.locator('#empty2').isVisible(), false, 'the roster tab is not on show');
+  assert.equal(await page.locator('#result2').isHidden(), true);
+  assert.deepEqual(problems, []);
+});
+
+test('the web version offers the workbook as a download, with the coach numbers on show', async (t) => {
+  const web = await startStatic();
+  t.after(() => web.close());
+  const { context, page, problems } = await openWeb(browser, web.url, {
+    contextOptions: { acceptDownloads: true, locale: 'ru-RU' },
+  });
+  t.after(() => context.close());
+  await page.click('#tab-roster');
+  await load(page, file('day1.htm'));
+  await coach(page, 'Дельфин').fill('6');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#dl2')]);
+  assert.equal(download.suggestedFilename(), 'П7_П8_day1.xlsx');
+  const path = join(tempDir('brantelo-roster-'), download.suggestedFilename());
+  await download.saveAs(path);
+  const cells = workbookCells(path)['П.7 Состав команд'];
+  const row = Object.keys(cells)
+    .find((ref) => cells[ref].v === 'Дельфин')
+    .slice(1);
+  assert.ok(
+    Object.entries(cells).some(([ref, c]) => ref.endsWith(row) && c.v === 6 && !c.f),
+    'the coach cell of Дельфин holds 6',
+  );
+  assert.equal(await page.locator('#savedbox2').isHidden(), true);
+  assert.deepEqual(problems, []);
+});
+
+test('the copy buttons of the report lines copy the line and speak through the roster toast', async (t) => {
+  const { page, context, problems } = await openRoster(t);
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(page.url()).origin });
+  await load(page, file('day1.htm'));
+  await coach(page, 'Дельфин').fill('2');
+  for (const id of ['p4', 'p5', 'p11']) {
+    await page.click(`#result2 button[data-copy="${id}"]`);
+    await page.waitForFunction(() => document.getElementById('toast2').textContent === 'Скопировано');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await text(page, `#${id}`));
+    await page.evaluate(() => navigator.clipboard.writeText(''));
+  }
+  assert.match(await text(page, '#p4'), /тренеров 2 человек\.$/);
+  assert.deepEqual(problems, []);
 });

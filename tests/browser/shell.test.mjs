@@ -105,14 +105,13 @@ test('copy buttons with the clipboard granted: copied, the toast of the pane, cl
   });
   t.after(() => o.close());
   const { page, context } = o;
-  // Copy buttons as the tabs have them, one in each pane, each pane with its toast.
+  // Copy buttons as the tabs have them, one in each pane; the panes' own toasts report.
   await page.evaluate(() => {
     const add = (pane, suffix) => {
       const box = document.createElement('div');
       box.innerHTML =
-        `<p id="line${suffix}">МСМК 0 (0), КМС 1 (3) ${suffix}</p>` +
-        `<button type="button" id="copy${suffix}" data-copy="line${suffix}">Копировать</button>` +
-        `<span class="toast" id="toast${suffix}"></span>`;
+        `<p id="sample${suffix}">МСМК 0 (0), КМС 1 (3) ${suffix}</p>` +
+        `<button type="button" id="copy${suffix}" data-copy="sample${suffix}">Копировать</button>`;
       document.getElementById(pane).append(box);
     };
     add('pane-pdf', '');
@@ -133,8 +132,11 @@ test('copy buttons with the clipboard granted: copied, the toast of the pane, cl
   // The toast clears itself after three seconds; a new text restarts the wait.
   await sleep(2_000);
   await page.click('#copy2');
+  const second = Date.now();
   await sleep(1_500);
-  assert.equal(await page.textContent('#toast2'), 'Скопировано');
+  const shown = await page.textContent('#toast2');
+  // Past the first text's three seconds; checked only while the second's are surely not over.
+  if (Date.now() - second < 2_800) assert.equal(shown, 'Скопировано');
   await waitFor(async () => (await page.textContent('#toast2')) === '', 4_000);
   assert.equal(await page.textContent('#toast2'), '');
 
@@ -156,9 +158,8 @@ test('copy buttons when the clipboard is refused: the text is selected and the t
     ]) {
       const box = document.createElement('div');
       box.innerHTML =
-        `<p id="line${suffix}">строка ${suffix || 1}</p>` +
-        `<button type="button" id="copy${suffix}" data-copy="line${suffix}">Копировать</button>` +
-        `<span class="toast" id="toast${suffix}"></span>`;
+        `<p id="sample${suffix}">строка ${suffix || 1}</p>` +
+        `<button type="button" id="copy${suffix}" data-copy="sample${suffix}">Копировать</button>`;
       document.getElementById(pane).append(box);
     }
   });

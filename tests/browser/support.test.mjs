@@ -178,6 +178,7 @@ test('the dialog: its fields, the kind hint, closing by button and Escape keeps 
   await page.keyboard.press('Escape');
   assert.equal(await page.locator('#supdlg').evaluate((d) => d.open), false, 'Escape closes the dialog');
   assert.equal(await page.locator('#setmenu').isVisible(), false);
+  await page.waitForFunction(() => document.activeElement.id === 'setbtn', null, { timeout: 5000 });
 
   // Size rules: at most 560 px wide, never wider than the window less 32 px; scrolls when taller.
   await openDialog(page);

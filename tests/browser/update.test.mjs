@@ -17,6 +17,7 @@ import {
   startStatic,
 } from './helpers.mjs';
 import { realPageUpdate } from './update_files.mjs';
+import { PDF } from './results_fixtures.mjs';
 
 const MiB = 1024 * 1024;
 const HINT_RU = 'Обновление — это небольшой файл «Обновление_qvr_….qvrupd».';
@@ -184,12 +185,21 @@ test('an update dropped on the results zone with two protocols is installed and 
     return;
   }
   await page.waitForSelector('#appfoot:not([hidden])');
+  // The installation is held back a moment, to see that the protocols stay unread meanwhile.
+  await page.route('**/update', async (r) => {
+    await sleep(1500);
+    await r.continue();
+  });
   const navigated = page.waitForEvent('framenavigated');
   await dropBytes(page, '#pane-pdf .dropzone', [
-    { name: 'day1.pdf', bytes: Buffer.from('%PDF-1.4\n%%EOF\n') },
+    { name: 'day1.pdf', bytes: PDF.day },
     { name: 'ОБНОВЛЕНИЕ.QVRUPD', bytes: pageUpdate('2.2.0', { note: '' }) },
-    { name: 'day2.pdf', bytes: Buffer.from('%PDF-1.4\n%%EOF\n') },
+    { name: 'day2.pdf', bytes: PDF.morning },
   ]);
+  await waitStatus(page, /^Проверяю обновление…$/);
+  await sleep(700);
+  assert.equal(await page.locator('#pane-pdf .chip').count(), 0, 'no protocol was taken');
+  assert.equal(await visible(page, '#status'), false, 'the results tab says nothing');
   await navigated;
   await page.waitForLoadState('load');
   assert.equal(posts.length, 1);
@@ -197,7 +207,6 @@ test('an update dropped on the results zone with two protocols is installed and 
   assert.equal(await page.locator('#tab-pdf').getAttribute('aria-selected'), 'true');
   // No note: the folded notes stay hidden.
   assert.equal(await visible(page, '#whatsnew'), false);
-  assert.equal(await page.locator('#pane-pdf .chip').count(), 0, 'no protocol was taken');
   assert.deepEqual(problems, []);
 });
 

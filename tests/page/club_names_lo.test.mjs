@@ -80,6 +80,11 @@ function resultRows() {
       });
     }
   }
+  // A plain club, with a plain city and with none: these keep their COUNTIFS.
+  for (const city of ['', 'с. Ивановка', 'с. Ивановка']) {
+    i++;
+    rows.push({ ...rows[0], place: i, name: `СИДОРОВ${i} Пётр`, club: 'Волна', city });
+  }
   return rows;
 }
 
@@ -121,4 +126,48 @@ test('every club text is counted exactly: recalculated "По клубам" equal
 
 test('every club text is counted exactly: recalculated "П.7 Состав команд" and its lines equal the cached values', () => {
   assert.deepEqual(cacheMismatches(plain(roster), rosterBack), []);
+});
+
+test('plain club texts keep their COUNTIFS; the others are compared exactly', () => {
+  const plainOf = (texts) => JSON.parse(JSON.stringify([...XL.plainCriteria(texts)])).sort();
+  assert.deepEqual(plainOf(['Дельфин', 'Юность', 'СШ №2', 'I', 'Клуб 1.5', 'Jan 5']), [
+    'I',
+    'Jan 5',
+    'Дельфин',
+    'Клуб 1.5',
+    'СШ №2',
+    'Юность',
+  ]);
+  const notPlain = [
+    'Клуб*',
+    'Клуб?',
+    '~Клуб',
+    '=Клуб',
+    '<Клуб',
+    '>Клуб',
+    ' Клуб',
+    'Клуб ',
+    '123',
+    '1e3',
+    '',
+    'TRUE',
+    'ложь',
+    '50%',
+  ];
+  assert.deepEqual(plainOf(notPlain), ['1e3']);
+  assert.deepEqual(plainOf(['Дельфин', 'ДЕЛЬФИН', 'Юность', 'Straße', 'STRASSE', 'Ёлка', 'ёлка']), ['Юность']);
+
+  const clubs = results.find((s) => s.name === 'По клубам');
+  const formulaOf = (club, city) =>
+    clubs.rows.find((r) => r && r[0].v === club && (city === undefined || r[1].v === city))[2].f;
+  assert.match(formulaOf('Волна', ''), /^COUNTIFS\('Все результаты'!\$G:\$G,"="&\$A\d+,/);
+  for (const club of ['Дельфин', 'Клуб*', '~Клуб', '123']) assert.match(formulaOf(club), /^SUMPRODUCT\(EXACT\(/, club);
+  assert.match(formulaOf('Волна', 'с. Ивановка'), /^COUNTIFS/);
+  const omsk = clubs.rows.filter((r) => r && r[1] && r[1].v === 'г. Омск');
+  assert.ok(omsk.length > 3);
+  for (const r of omsk) assert.match(r[2].f, /^SUMPRODUCT\(EXACT\(/, 'a city that differs from another only in case');
+  const teams = roster.find((s) => s.name === 'П.7 Состав команд');
+  const teamFormula = (club) => teams.rows.find((r) => r && r[1] && r[1].v === club)[2].f;
+  assert.match(teamFormula('КлубX'), /^COUNTIFS\('Спортсмены'!\$F:\$F,"="&\$B\d+,/);
+  for (const club of ['ДЕЛЬФИН', 'Клуб?', '', '50%']) assert.match(teamFormula(club), /^SUMPRODUCT\(EXACT\(/, club);
 });

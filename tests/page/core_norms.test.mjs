@@ -1,8 +1,9 @@
 // Classification against the rank held, the time standards and the completion of ranks from the time.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { loadDomain } from './load.mjs';
 import { repoRoot } from '../../tools/page.mjs';
 
@@ -11,8 +12,16 @@ const plain = (x) => JSON.parse(JSON.stringify(x));
 
 // The four tables as published in the reference tables in ../shared: the Markdown file there that
 // holds the `M50` heading, each table introduced by a line that starts with its name in backticks.
+// A git worktree of the repository looks beside the main checkout, whose folder holds the common git folder.
+function sharedDir() {
+  const here = join(repoRoot, '..', 'shared');
+  if (existsSync(here)) return here;
+  const common = execFileSync('git', ['rev-parse', '--path-format=absolute', '--git-common-dir'], { cwd: repoRoot, encoding: 'utf8' });
+  return join(dirname(common.trim()), '..', 'shared');
+}
+
 function referenceTables() {
-  const dir = join(repoRoot, '..', 'shared');
+  const dir = sharedDir();
   const file = readdirSync(dir)
     .filter((n) => n.endsWith('.md'))
     .map((n) => readFileSync(join(dir, n), 'utf8'))

@@ -245,10 +245,7 @@ test('"По клубам": columns up to Q, or up to W with youth ranks', () => 
     for (let k = 0; k < N; k++) pairs.push(`${String.fromCharCode(67 + 2 * k)}4:${String.fromCharCode(68 + 2 * k)}4`);
     assert.deepEqual(s.merges, [`A2:${c.total}2`, 'A4:A5', 'B4:B5', ...pairs, `${c.total}4:${c.conf}4`, `${c.line}4:${c.line}5`]);
     assert.deepEqual(s.rows.slice(5).map((r) => r[0].v), ['Дельфин', 'СШОР', 'Юность', 'ИТОГО']);
-    // Club and city compared exactly over the listed results (rows 2 to the last one).
-    const last = sheetOf(sheetsFor(DAY, { youth: c.youth }), 'Все результаты').rows.length;
-    const list = (col) => `'Все результаты'!$${col}$2:$${col}$${last}`;
-    assert.equal(at(s, 'C6').f, `SUMPRODUCT(EXACT(${list('G')},$A6)*EXACT(${list('H')},$B6)*(${list('N')}="Да")*(${list('J')}="МСМК")*(${list('L')}="Выполнение"))`);
+    assert.equal(at(s, 'C6').f, "COUNTIFS('Все результаты'!$G:$G,\"=\"&$A6,'Все результаты'!$H:$H,\"=\"&$B6,'Все результаты'!$N:$N,\"Да\",'Все результаты'!$J:$J,\"МСМК\",'Все результаты'!$L:$L,\"Выполнение\")");
     assert.equal(at(s, `${c.total}6`).f, Array.from({ length: N }, (_, k) => String.fromCharCode(67 + 2 * k) + '6').join('+'));
     assert.equal(at(s, `${c.line}7`).v, Core.line10Report(buildWorkbook(DAY, { youth: c.youth }).stats.clubs[1].stat));
     assert.equal(at(s, `${c.line}9`).s, 3);

@@ -80,16 +80,15 @@ test('teams sheet: layout, club rows, totals, lines and the warning row', () => 
   assert.deepEqual(t.rows[1], [{ v: TITLE + ' · Возрастные группы: Юноши и девушки 12–13 лет; Юноши и девушки 14–15 лет; ' +
     'Мужчины и женщины 14 лет и старше', s: 6 }]);
 
-  // Nine athletes: the list rows 2 to 10; the club compared exactly.
-  const club = "EXACT('Спортсмены'!$F$2:$F$10,$B6)";
-  const count = (col, text) => `SUMPRODUCT(${club}*('Спортсмены'!$${col}$2:$${col}$10="${text}")*1)`;
+  const crit = '\'Спортсмены\'!$F:$F,"="&$B6';
+  const count = (col, text) => `COUNTIFS(${crit},'Спортсмены'!$${col}:$${col},"${text}")`;
   assert.deepEqual(t.rows[5], [
     { v: 2, s: 5 }, { v: 'СШ №2', s: 2 },
     { f: count('I', 'Мужчины'), v: 0, s: 5 }, { f: count('I', 'Женщины'), v: 1, s: 5 },
     { f: count('I', 'Юноши 14–15'), v: 0, s: 5 }, { f: count('I', 'Девушки 14–15'), v: 0, s: 5 },
     { f: count('I', 'Юноши 12–13'), v: 1, s: 5 }, { f: count('I', 'Девушки 12–13'), v: 0, s: 5 },
     { f: count('I', 'вне групп'), v: 0, s: 5 },
-    { f: `SUMPRODUCT(${club}*1)`, v: 2, s: 3 }, { v: 3, s: 10 }, { f: 'J6+K6', v: 5, s: 3 },
+    { f: `COUNTIFS(${crit})`, v: 2, s: 3 }, { v: 3, s: 10 }, { f: 'J6+K6', v: 5, s: 3 },
     ...['МСМК', 'МС', 'КМС', 'I', 'II', 'III'].map((k) => ({ f: count('H', k), v: 0, s: 5 })),
     { f: count('H', 'б/р'), v: 2, s: 5 }, { f: 'SUM(M6:S6)', v: 2, s: 3 },
   ]);

@@ -31,6 +31,22 @@ const TEXTS = [
   'x'.repeat(300),
   'ё'.repeat(40),
 ];
+// Texts a writer can get wrong: characters XML 1.0 forbids, lone and split surrogates, cells past the
+// length a spreadsheet cell holds (with a pair at the cut), every character that needs escaping.
+const HOSTILE = [
+  '\uffff\ufffe',
+  'a\ud800b',
+  '\udc00',
+  'x\ud83d',
+  '\ude00y',
+  '&<>"&amp;',
+  '\u0000\u0008\u001f',
+  'я'.repeat(32766) + '😀',
+  'q'.repeat(40000),
+  '"'.repeat(5000),
+  '&'.repeat(3000) + 'ё',
+  '\t\n\r',
+];
 const FORMULAS = [
   'SUM(A1:A9)',
   'IF(A1="","Да","Нет")',
@@ -40,10 +56,10 @@ const FORMULAS = [
 ];
 const NUMBERS = [0, -0, 1, -1.5, 3.14159, 1e21, 1e-7, 123456789012, Infinity, -Infinity, NaN, 2 ** 53];
 
-function value(rnd) {
+function value(rnd, texts) {
   switch (rnd(4)) {
     case 0:
-      return TEXTS[rnd(TEXTS.length)];
+      return texts[rnd(texts.length)];
     case 1:
       return NUMBERS[rnd(NUMBERS.length)];
     case 2:
@@ -53,27 +69,32 @@ function value(rnd) {
   }
 }
 
-function cell(rnd) {
+function cell(rnd, texts) {
   switch (rnd(7)) {
     case 0:
-      return value(rnd);
+      return value(rnd, texts);
     case 1:
       return null;
     case 2:
       return undefined;
     case 3:
-      return { f: FORMULAS[rnd(FORMULAS.length)], v: value(rnd), s: rnd(11) };
+      return {
+        f: FORMULAS[rnd(FORMULAS.length)] + (texts !== TEXTS && !rnd(3) ? texts[rnd(texts.length)] : ''),
+        v: value(rnd, texts),
+        s: rnd(11),
+      };
     case 4:
       return { f: FORMULAS[rnd(FORMULAS.length)] };
     case 5:
-      return { v: value(rnd), s: [0, 1, 5, '5', 'x', null, 10][rnd(7)] };
+      return { v: value(rnd, texts), s: [0, 1, 5, '5', 'x', null, 10][rnd(7)] };
     default:
-      return { v: TEXTS[rnd(TEXTS.length)], s: rnd(11) };
+      return { v: texts[rnd(texts.length)], s: rnd(11) };
   }
 }
 
-function sheets(seed, count, rowCount, width) {
+function sheets(seed, count, rowCount, width, hostile = false) {
   const rnd = random(seed);
+  const texts = hostile ? [...TEXTS, ...HOSTILE] : TEXTS;
   const out = [];
   for (let k = 0; k < count; k++) {
     const rows = [];
@@ -84,8 +105,8 @@ function sheets(seed, count, rowCount, width) {
       }
       const row = [];
       const n = rnd(width + 1);
-      for (let c = 0; c < n; c++) row[c] = cell(rnd);
-      if (rnd(11) === 0) row[n + 3] = cell(rnd);
+      for (let c = 0; c < n; c++) row[c] = cell(rnd, texts);
+      if (rnd(11) === 0) row[n + 3] = cell(rnd, texts);
       rows.push(rnd(13) === 0 ? 'not a row' : row);
     }
     const sheet = { name: ["Лист'1", 'Все результаты', 'A&B <c>', 'П.7 "Состав"'][k % 4] + (k >= 4 ? k : ''), rows };
@@ -103,7 +124,8 @@ function sheets(seed, count, rowCount, width) {
   return out;
 }
 
-// [seed, sheets, rows per sheet, widest row] → [length, sha-256] as written before the writer was made faster.
+// [seed, sheets, rows per sheet, widest row, hostile texts] → [length, sha-256] as written before the writer
+// was made faster.
 const PINNED = [
   [
     [1, 1, 30, 8],
@@ -120,6 +142,14 @@ const PINNED = [
   [
     [4, 2, 3000, 15],
     [1864905, '8d5ed0dd25ee1d2670bfcc3ead3b7f5c6c9511eaeb94a4ca5e5b365966606d79'],
+  ],
+  [
+    [5, 2, 400, 12, true],
+    [5332272, 'd56a472e08e4ca9b4660e05d39f7eff111b272966ef3dddcc0e4a948ffdf5062'],
+  ],
+  [
+    [6, 5, 80, 20, true],
+    [5021389, '49bda2efb489a9ecb7987c17216b0c9d1f1f64f47a3df02292636a339db27e56'],
   ],
 ];
 

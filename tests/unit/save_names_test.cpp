@@ -105,3 +105,55 @@ TEST(FileNames, RecognisesWorkbooksAtTheBoundaries) {
     early.resize(260, '\0');
     EXPECT_TRUE(looks_like_workbook(early));
 }
+
+TEST(FileNames, SuperscriptDigitsMakeDeviceNamesToo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM\u00B9", "_COM\u00B9"},  {"com\u00B2.x", "_com\u00B2.x"}, {"LPT\u00B3", "_LPT\u00B3"},
+        {"lpt\u00B9 ", "_lpt\u00B9"}, {"COM\u2074", "COM\u2074"},      {"COM\u00B9\u00B9", "COM\u00B9\u00B9"},
+        {"COM1\u00B9", "COM1\u00B9"}, {"\u00B9COM", "\u00B9COM"},
+    };
+    for (const auto& [wished, base] : cases) EXPECT_EQ(clean_base_name(wished), base) << wished;
+}
+
+TEST(FileNames, ShortensWholeCodePointsUntilTheNameFits) {
+    const std::string astral = "\xF0\x9F\x8F\x8A";  // U+1F3CA, four bytes
+    std::string base;
+    for (int i = 0; i < 120; ++i) base += astral;
+    const auto within = [](std::size_t bytes) {
+        return [bytes](const std::string& name) { return name.size() <= bytes; };
+    };
+    // 255 bytes: 62 characters of four bytes and ".xlsx" (253 bytes).
+    std::optional<std::string> name = fitting_file_name(base, 0, within(255));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(*name, base.substr(0, 62 * 4) + ".xlsx");
+    name = fitting_file_name(base, 12, within(255));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(*name, base.substr(0, 61 * 4) + " (12).xlsx");
+    // A name that fits stays whole.
+    EXPECT_EQ(fitting_file_name("Отчёт", 0, within(255)), "Отчёт.xlsx");
+    // A cut that ends in a space or full stop is trimmed as the cleaning trims.
+    EXPECT_EQ(fitting_file_name("ab. cdef", 0, within(9)), "ab.xlsx");
+    // A cut that leaves a device name is guarded ("CON.xlsx" would fit in 8 bytes, "_CON.xlsx" does not).
+    EXPECT_EQ(fitting_file_name("CONsole", 0, within(8)), "CO.xlsx");
+    // A cut that leaves nothing gives the default name; when not even that fits, there is none.
+    const auto only_default = [](const std::string& n) { return n.starts_with("П10"); };
+    EXPECT_EQ(fitting_file_name("abcdef", 0, only_default), "П10.xlsx");
+    EXPECT_EQ(fitting_file_name("abcdef", 0, [](const std::string&) { return false; }), std::nullopt);
+}
+
+TEST(FileNames, ANameThatFitsIsKeptAsCleaned) {
+    const auto within = [](std::size_t bytes) {
+        return [bytes](const std::string& name) { return name.size() <= bytes; };
+    };
+    // Cleaning takes one ".xlsx" off; the name that fits keeps the second.
+    const std::string doubled = clean_base_name("report.xlsx.xlsx");
+    ASSERT_EQ(doubled, "report.xlsx");
+    EXPECT_EQ(fitting_file_name(doubled, 0, within(255)), "report.xlsx.xlsx");
+    EXPECT_EQ(fitting_file_name(doubled, 3, within(255)), "report.xlsx (3).xlsx");
+    // A device name of the longest length gets its "_" and keeps every character.
+    const std::string guarded = clean_base_name("con." + std::string(116, 'a'));
+    ASSERT_EQ(guarded, "_con." + std::string(116, 'a'));
+    EXPECT_EQ(fitting_file_name(guarded, 0, within(255)), guarded + ".xlsx");
+    // Once it must be cut, the cut is cleaned as before.
+    EXPECT_EQ(fitting_file_name(doubled, 0, within(15)), "report.xls.xlsx");
+}
