@@ -14,7 +14,7 @@ const EXTERNAL = { pdfjsLib: 'readonly' };
 
 // Interface files whose owners are still moving them to the one-declaration layout, with the object each
 // will offer; the lead empties this list as their work is merged. Other lint rules still apply to them.
-const LAYOUT_PENDING = new Map([['ui_shell.js', 'Shell']]);
+const LAYOUT_PENDING = new Map([]);
 
 const layout = appLayout(LAYOUT_PENDING);
 const unlisted = readdirSync(new URL('./page/app/', import.meta.url)).filter(

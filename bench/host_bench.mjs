@@ -1,43 +1,72 @@
 #!/usr/bin/env node
-// Foundation figures of the Host: start-up time, resident memory after start, and requests per second
-// for GET /app.js under wrk (32 connections) beside Debian's nginx serving the same bytes on loopback
-// with keep-alive off. Prints figures; asserts nothing.
-//   node bench/host_bench.mjs [program]        (default: BRANTELO_HOST, else build/linux/Brantelo)
-//   env: BENCH_RUNS (start-ups, default 10), BENCH_SECONDS (wrk duration, default 10)
+// Figures of the Host: start-up time, resident memory after start, and GET /app.js under wrk beside
+// Debian's nginx serving the same bytes (1 and 4 workers, sendfile on) on loopback, keep-alive off on both
+// sides, at 1, 8 and 32 connections. Runs are interleaved (every round runs every target at every
+// connection count in turn), so a busy phase of the machine falls on all of them alike; medians and the
+// spread over rounds are printed. Asserts nothing.
+//
+//   node bench/host_bench.mjs [program ...]     (default: BRANTELO_HOST, else build/linux/Brantelo)
+//   env: BENCH_ROUNDS (default 3), BENCH_SECONDS (wrk duration per run, default 5),
+//        BENCH_RUNS (start-ups, default 10), BENCH_CONNECTIONS (default "1,8,32")
+//
+// Several programs (e.g. an older and a newer build) are measured side by side in the same rounds.
+// Each Host keeps an /events stream open for the whole run, as a window would, so it does not end itself.
 import { spawn, spawnSync } from 'node:child_process';
 import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import { join } from 'node:path';
 
-if (process.argv[2]) process.env.BRANTELO_HOST = process.argv[2];
-const { startHost, launch, request } = await import('../tests/host/harness.mjs');
+const programs = process.argv.slice(2);
+// One instance of the test harness per program: it reads BRANTELO_HOST when it is loaded.
+async function harnessFor(program, i) {
+  if (program) process.env.BRANTELO_HOST = program;
+  return import(`../tests/host/harness.mjs?program=${i}`);
+}
+const harness = await harnessFor(programs[0], 0);
 
+const rounds = Number(process.env.BENCH_ROUNDS || 3);
+const seconds = Number(process.env.BENCH_SECONDS || 5);
 const runs = Number(process.env.BENCH_RUNS || 10);
-const seconds = Number(process.env.BENCH_SECONDS || 10);
+const connectionCounts = (process.env.BENCH_CONNECTIONS || '1,8,32').split(',').map(Number);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const fmt = (x, d = 1) => x.toFixed(d);
+const fmt = (x, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : 'n/a');
 
 function rssKiB(pid) {
   const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
   return m ? Number(m[1]) : NaN;
 }
 
-// ---- start-up and memory
-const startMs = [];
-const rss = [];
-for (let i = 0; i < runs; i++) {
-  const host = await startHost();
-  startMs.push(host.startMs);
-  await new Promise((r) => setTimeout(r, 300));
-  const pid = host.proc.pid; // under wine the spawned process is the program itself
-  rss.push(rssKiB(pid));
-  await host.stop();
+// A Host started through a harness, with a session and an open event stream.
+async function startBenchHost(h) {
+  const host = await h.startHost();
+  const session = await h.launch(host);
+  const events = net.connect(host.port, '127.0.0.1');
+  await new Promise((res, rej) => events.once('connect', res).once('error', rej));
+  events.write(`GET /events HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\nCookie: ${session.cookie}\r\n\r\n`);
+  events.on('data', () => {});
+  events.on('error', () => {});
+  return { host, session, events };
 }
-console.log(`start-up, exec to launch URL: median ${fmt(median(startMs))} ms, min ${fmt(Math.min(...startMs))} ms, max ${fmt(Math.max(...startMs))} ms (${runs} runs)`);
-console.log(`resident memory after start (VmRSS): median ${median(rss)} KiB, max ${Math.max(...rss)} KiB`);
 
-// ---- throughput
+// ---- start-up and memory (the first program only)
+{
+  const startMs = [];
+  const rss = [];
+  for (let i = 0; i < runs; i++) {
+    const host = await harness.startHost();
+    startMs.push(host.startMs);
+    await new Promise((r) => setTimeout(r, 300));
+    rss.push(rssKiB(host.proc.pid)); // under wine the spawned process is the program itself
+    await host.stop();
+  }
+  console.log(
+    `start-up, exec to launch URL: median ${fmt(median(startMs))} ms, min ${fmt(Math.min(...startMs))} ms, max ${fmt(Math.max(...startMs))} ms (${runs} runs)`,
+  );
+  console.log(`resident memory after start (VmRSS): median ${median(rss)} KiB, max ${Math.max(...rss)} KiB`);
+}
+
+// ---- throughput and latency
 function freePort() {
   return new Promise((res) => {
     const s = net.createServer().listen(0, '127.0.0.1', () => {
@@ -47,23 +76,37 @@ function freePort() {
   });
 }
 
-function wrk(url, headers) {
-  const args = ['-t', String(Math.min(4, os.availableParallelism())), '-c', '32', '-d', `${seconds}s`, '--latency'];
+// wrk's latency figures ("812.00us", "1.20ms", "2.01s") in milliseconds.
+function ms(text) {
+  const m = /^([\d.]+)(us|ms|s|m)$/.exec(text || '');
+  if (!m) return NaN;
+  const v = Number(m[1]);
+  return { us: v / 1000, ms: v, s: v * 1000, m: v * 60_000 }[m[2]];
+}
+
+function wrk(url, connections, headers) {
+  const threads = Math.min(connections, 4, os.availableParallelism());
+  const args = ['-t', String(threads), '-c', String(connections), '-d', `${seconds}s`, '--latency'];
   for (const h of headers) args.push('-H', h);
   args.push(url);
   const r = spawnSync('wrk', args, { encoding: 'utf8' });
   if (r.error) throw r.error;
   const out = r.stdout || '';
-  const rps = Number((/Requests\/sec:\s+([\d.]+)/.exec(out) || [])[1]);
-  const non2xx = Number((/Non-2xx or 3xx responses:\s+(\d+)/.exec(out) || [0, 0])[1]);
-  const errors = (/Socket errors:.*$/m.exec(out) || [''])[0];
-  const p50 = (/\s50%\s+(\S+)/.exec(out) || [])[1];
-  return { rps, non2xx, errors, p50, out };
+  return {
+    rps: Number((/Requests\/sec:\s+([\d.]+)/.exec(out) || [])[1]),
+    p50: ms((/^\s+50%\s+(\S+)/m.exec(out) || [])[1]),
+    p99: ms((/^\s+99%\s+(\S+)/m.exec(out) || [])[1]),
+    bad: Number((/Non-2xx or 3xx responses:\s+(\d+)/.exec(out) || [0, 0])[1]),
+    errors: (/Socket errors:.*$/m.exec(out) || [''])[0],
+  };
 }
 
-const host = await startHost();
-const session = await launch(host);
-const app = await request(host, { path: '/app.js', cookie: session.cookie });
+const hosts = [];
+for (const [i, program] of (programs.length ? programs : [undefined]).entries()) {
+  const h = i === 0 ? harness : await harnessFor(program, i);
+  hosts.push({ program: h.hostProgram, ...(await startBenchHost(h)) });
+}
+const app = await harness.request(hosts[0].host, { path: '/app.js', cookie: hosts[0].session.cookie });
 if (app.status !== 200) throw new Error(`GET /app.js gave ${app.status}`);
 
 const root = mkdtempSync(join(os.tmpdir(), 'brantelo-nginx-'));
@@ -73,48 +116,98 @@ mkdirSync(www, { recursive: true });
 chmodSync(www, 0o755);
 writeFileSync(join(www, 'app.js'), app.body);
 chmodSync(join(www, 'app.js'), 0o644);
-const nginxPort = await freePort();
-writeFileSync(
-  join(root, 'nginx.conf'),
-  `worker_processes 1;
-pid ${root}/nginx.pid;
-error_log ${root}/error.log;
+
+const nginxes = [];
+for (const workers of [1, 4]) {
+  const dir = join(root, `nginx${workers}`);
+  mkdirSync(dir);
+  const port = await freePort();
+  writeFileSync(
+    join(dir, 'nginx.conf'),
+    `worker_processes ${workers};
+pid ${dir}/nginx.pid;
+error_log ${dir}/error.log;
 events { worker_connections 1024; }
 http {
   access_log off;
-  client_body_temp_path ${root}/body; proxy_temp_path ${root}/proxy; fastcgi_temp_path ${root}/fastcgi;
-  uwsgi_temp_path ${root}/uwsgi; scgi_temp_path ${root}/scgi;
+  sendfile on;
+  client_body_temp_path ${dir}/body; proxy_temp_path ${dir}/proxy; fastcgi_temp_path ${dir}/fastcgi;
+  uwsgi_temp_path ${dir}/uwsgi; scgi_temp_path ${dir}/scgi;
   types { text/javascript js; }
   keepalive_timeout 0;
   server {
-    listen 127.0.0.1:${nginxPort};
+    listen 127.0.0.1:${port};
     root ${www};
     location / { add_header Cache-Control no-store; }
   }
 }
 `,
-);
-const nginx = spawn('/usr/sbin/nginx', ['-p', root, '-c', join(root, 'nginx.conf'), '-g', 'daemon off;'], { stdio: 'ignore' });
-const stopAll = () => {
-  try {
-    nginx.kill('SIGTERM');
-  } catch {}
-};
+  );
+  const proc = spawn('/usr/sbin/nginx', ['-p', dir, '-c', join(dir, 'nginx.conf'), '-g', 'daemon off;'], {
+    stdio: 'ignore',
+  });
+  nginxes.push({ workers, port, proc });
+}
 process.on('exit', () => {
-  stopAll();
+  for (const n of nginxes) {
+    try {
+      n.proc.kill('SIGTERM');
+    } catch {}
+  }
   rmSync(root, { recursive: true, force: true });
 });
 await new Promise((r) => setTimeout(r, 700));
 
 // The client asks for the close too, so that wrk reconnects as soon as a response is complete instead of
 // waiting to notice that the server closed.
-const hostRun = wrk(`http://127.0.0.1:${host.port}/app.js`, [`Cookie: ${session.cookie}`, 'Connection: close']);
-const nginxRun = wrk(`http://127.0.0.1:${nginxPort}/app.js`, ['Connection: close']);
-await host.stop();
-stopAll();
+const targets = [
+  ...hosts.map((h, i) => ({
+    label: hosts.length > 1 ? `Host ${i + 1}` : 'Host',
+    url: `http://127.0.0.1:${h.host.port}/app.js`,
+    headers: [`Cookie: ${h.session.cookie}`, 'Connection: close'],
+  })),
+  ...nginxes.map((n) => ({
+    label: `nginx ${n.workers}w`,
+    url: `http://127.0.0.1:${n.port}/app.js`,
+    headers: ['Connection: close'],
+  })),
+];
+const results = new Map(); // `${label}@${c}` -> runs
+for (let round = 0; round < rounds; round++) {
+  for (const c of connectionCounts) {
+    for (const t of targets) {
+      const r = wrk(t.url, c, t.headers);
+      const key = `${t.label}@${c}`;
+      if (!results.has(key)) results.set(key, []);
+      results.get(key).push(r);
+    }
+  }
+}
 
-console.log(`GET /app.js (${app.body.length} bytes), wrk 32 connections, ${seconds} s, keep-alive off on both sides:`);
-console.log(`  Host : ${fmt(hostRun.rps, 0)} requests/s, median latency ${hostRun.p50}, non-2xx ${hostRun.non2xx} ${hostRun.errors}`);
-console.log(`  nginx: ${fmt(nginxRun.rps, 0)} requests/s, median latency ${nginxRun.p50}, non-2xx ${nginxRun.non2xx} ${nginxRun.errors}`);
-console.log(`  ratio Host / nginx: ${fmt(hostRun.rps / nginxRun.rps, 2)}`);
+if (hosts.length > 1) hosts.forEach((h, i) => console.log(`Host ${i + 1}: ${h.program}`));
+console.log(
+  `GET /app.js (${app.body.length} bytes), keep-alive off, ${rounds} interleaved rounds of ${seconds} s each:`,
+);
+for (const c of connectionCounts) {
+  console.log(`  ${c} connection${c > 1 ? 's' : ''}:`);
+  const base = median(results.get(`nginx 1w@${c}`).map((r) => r.rps));
+  for (const t of targets) {
+    const rs = results.get(`${t.label}@${c}`);
+    const rps = rs.map((r) => r.rps);
+    const bad = rs.reduce((n, r) => n + r.bad, 0);
+    const errors = rs
+      .map((r) => r.errors)
+      .filter(Boolean)
+      .join('; ');
+    console.log(
+      `    ${t.label.padEnd(9)} ${fmt(median(rps), 0).padStart(7)} req/s (${fmt(Math.min(...rps), 0)}–${fmt(Math.max(...rps), 0)}), ` +
+        `p50 ${fmt(median(rs.map((r) => r.p50)), 2)} ms, p99 ${fmt(median(rs.map((r) => r.p99)), 2)} ms, ` +
+        `× nginx 1w ${fmt(median(rps) / base, 2)}${bad ? `, non-2xx ${bad}` : ''}${errors ? `, ${errors}` : ''}`,
+    );
+  }
+}
+for (const h of hosts) {
+  h.events.destroy();
+  await h.host.stop();
+}
 process.exit(0);

@@ -1,6 +1,7 @@
 // Time of the update-file check on a 16 MiB update (the largest allowed): the check alone, through the
 // build's update_check_bench, and a whole installation through `/update` of the running Host.
 //
+//   cmake --preset linux -DBRANTELO_BENCHMARKS=ON && cmake --build --preset linux
 //   BRANTELO_HOST=build/linux/Brantelo node bench/update_bench.mjs [rounds]
 //   BRANTELO_HOST="wine build/windows/Brantelo.exe" node bench/update_bench.mjs
 //
@@ -34,7 +35,7 @@ process.on('exit', () => rmSync(tmp, { recursive: true, force: true }));
 const file = join(tmp, 'largest.qvrupd');
 writeFileSync(file, largest('2.1.0'));
 const exe = join(dirname(hostProgram), isWine ? 'update_check_bench.exe' : 'update_check_bench');
-if (!existsSync(exe)) throw new Error(`${exe} is missing: build the target update_check_bench`);
+if (!existsSync(exe)) throw new Error(`${exe} is missing: configure with -DBRANTELO_BENCHMARKS=ON and build update_check_bench`);
 const run = isWine
   ? spawnSync('wine', [exe, hostPath(file), String(rounds)], { env: wineEnv(), encoding: 'utf8' })
   : spawnSync(exe, [file, String(rounds)], { encoding: 'utf8' });

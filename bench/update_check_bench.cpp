@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "main/update_check.h"
+#include "actions/update_check.h"
 #include "platform/crypto.h"
+#include "server/limits.h"
 
 namespace {
 
@@ -42,8 +43,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto first = brantelo::check_update(bytes, brantelo::builtin_update_key());
-    if (!first.update) {
-        std::fprintf(stderr, "update_check_bench: the file is refused: %s\n", first.message.c_str());
+    if (!first) {
+        std::fprintf(stderr, "update_check_bench: the file is refused: %s\n",
+                     first.failure().message.c_str());
         return 1;
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
     });
     const double mib = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
     std::printf("update file: %zu bytes (%.2f MiB), %zu entries, median of %d rounds\n", bytes.size(), mib,
-                first.update->entries.size(), rounds);
+                first->entries.size(), rounds);
     std::printf("whole check:    %8.2f ms  (%.0f MiB/s)\n", check, mib / (check / 1000.0));
     std::printf("SHA-256:        %8.2f ms  (%.0f MiB/s)\n", hash, mib / (hash / 1000.0));
     std::printf("ECDSA verify:   %8.3f ms\n", verify);

@@ -1,4 +1,4 @@
-# Support messages: the built-in service address and the HTTPS library of the Linux build.
+# Support messages: the built-in service address.
 
 set(BRANTELO_SUPPORT_DEFAULT_FILE "${CMAKE_SOURCE_DIR}/cmake/support_address.txt"
     CACHE FILEPATH "Text file holding the built-in support service address (first line not blank or #)")
@@ -21,9 +21,5 @@ inline constexpr std::string_view kSupportDefaultText{kSupportDefaultBytes, size
 
 }  // namespace brantelo
 " @ONLY)
-target_include_directories(brantelo_core PRIVATE "${_support_default_dir}")
+target_include_directories(brantelo_actions PRIVATE "${_support_default_dir}")
 
-if(NOT WIN32)
-  find_package(CURL REQUIRED)
-  target_link_libraries(brantelo_core PUBLIC CURL::libcurl)
-endif()

@@ -51,7 +51,7 @@ string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "0x\\1, " _update_key_bytes "${_
 set(_update_key_cpp ${CMAKE_BINARY_DIR}/generated/update_key.cpp)
 file(CONFIGURE OUTPUT ${_update_key_cpp} CONTENT
 "// Made by cmake/update_key.cmake from the build setting BRANTELO_UPDATE_PUBLIC_KEY.
-#include \"update_check.h\"
+#include \"actions/update_check.h\"
 
 namespace brantelo {
 
@@ -62,29 +62,5 @@ const UpdateKey& builtin_update_key() {
 
 }  // namespace brantelo
 ")
-set_source_files_properties(${_update_key_cpp} PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/src/main)
-target_sources(brantelo_core PRIVATE ${_update_key_cpp})
+target_sources(brantelo_actions PRIVATE ${_update_key_cpp})
 
-if(WIN32)
-  if(BRANTELO_TESTS)
-    # The signature check under Windows' own CNG, run against the Wycheproof vectors (under wine here).
-    add_executable(wycheproof_check ${CMAKE_SOURCE_DIR}/tests/unit/wycheproof_main.cpp
-                   ${CMAKE_SOURCE_DIR}/src/platform/crypto_win.cpp)
-    target_include_directories(wycheproof_check PRIVATE ${CMAKE_SOURCE_DIR}/src)
-    target_compile_definitions(wycheproof_check PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-    target_compile_options(wycheproof_check PRIVATE ${BRANTELO_WARNINGS})
-    target_link_options(wycheproof_check PRIVATE -static -static-libgcc -static-libstdc++)
-  endif()
-else()
-  find_package(OpenSSL 3.0 REQUIRED COMPONENTS Crypto)
-  target_link_libraries(brantelo_core PUBLIC OpenSSL::Crypto)
-endif()
-
-# The benchmark of the check (run by bench/update_bench.mjs).
-add_executable(update_check_bench ${CMAKE_SOURCE_DIR}/bench/update_check_bench.cpp)
-target_include_directories(update_check_bench PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_compile_options(update_check_bench PRIVATE ${BRANTELO_WARNINGS})
-target_link_libraries(update_check_bench PRIVATE brantelo_core)
-if(WIN32)
-  target_link_options(update_check_bench PRIVATE -static -static-libgcc -static-libstdc++)
-endif()

@@ -1,5 +1,128 @@
 // Text lines of a PDF: pdf.js text items grouped into the visual lines that the row parser reads.
 // Uses: pdfjsLib (the global that boot.mjs publishes), looked up at call time
 const PdfText = (() => {
-  return {};
+  const MAX_PAGES = 3000;
+  // Pages whose text is asked for ahead of the one being grouped: pdf.js parses them in its worker
+  // while this thread groups the current page. One document, lines still taken page after page.
+  const READ_AHEAD = 4;
+
+  // The text items of one page that take part in the lines: x, y (baseline, growing upward), w, h.
+  function pageItems(content) {
+    const items = [];
+    const list = content && Array.isArray(content.items) ? content.items : [];
+    for (const it of list) {
+      if (!it || typeof it.str !== 'string' || it.str.trim() === '') continue;
+      const tr = Array.isArray(it.transform) ? it.transform : [];
+      items.push({ str: it.str, x: +tr[4], y: +tr[5], w: +it.width, h: Math.abs(+tr[3]) || 8 });
+    }
+    return items;
+  }
+
+  // Rows of items by baseline; each row keeps the y of the item that opened it.
+  function linesOfItems(items) {
+    const sorted = items.slice().sort((a, b) => b.y - a.y || a.x - b.x);
+    const rows = [];
+    for (const it of sorted) {
+      const tol = Math.max(2, 0.35 * it.h);
+      let row = null;
+      for (const r of rows) {
+        if (Math.abs(r.y - it.y) <= tol) {
+          row = r;
+          break;
+        }
+      }
+      if (row) row.items.push(it);
+      else rows.push({ y: it.y, items: [it] });
+    }
+    rows.sort((a, b) => b.y - a.y);
+    const lines = [];
+    for (const r of rows) {
+      const cells = r.items.sort((a, b) => a.x - b.x);
+      let line = cells[0].str;
+      for (let i = 1; i < cells.length; i++) {
+        const prev = cells[i - 1];
+        const gap = cells[i].x - (prev.x + prev.w);
+        if (gap > 1.5 || gap < -1) line += '  ';
+        line += cells[i].str;
+      }
+      lines.push(line);
+    }
+    return lines;
+  }
+
+  function pageCountError(numPages) {
+    const err = new Error(`в файле ${numPages} страниц, это не похоже на протокол (допустимо до ${MAX_PAGES})`);
+    err.en = `the file has ${numPages} pages, which does not look like a protocol (up to ${MAX_PAGES} allowed)`;
+    return err;
+  }
+
+  // The text of one page; the page's resources are released as soon as its text is taken.
+  async function pageText(doc, number) {
+    const page = await doc.getPage(number);
+    try {
+      return await page.getTextContent();
+    } finally {
+      page.cleanup();
+    }
+  }
+
+  // PDF bytes → the document's lines, pages in order. options: progress(page reached, page count),
+  // ahead (pages in work at a time, 1 = strictly one after another).
+  async function pdfLines(bytes, options) {
+    const o = options && typeof options === 'object' ? options : {};
+    const progress = typeof o.progress === 'function' ? o.progress : null;
+    const ahead = Math.max(1, Math.floor(Number(o.ahead)) || READ_AHEAD);
+    const lib = globalThis.pdfjsLib;
+    if (!lib || typeof lib.getDocument !== 'function') {
+      const err = new Error('библиотека чтения PDF не загрузилась');
+      err.en = 'the PDF reading library did not load';
+      throw err;
+    }
+    const task = lib.getDocument({
+      data: bytes,
+      isEvalSupported: false,
+      enableXfa: false,
+      disableAutoFetch: true,
+      disableStream: true,
+      disableRange: true,
+      stopAtErrors: false,
+    });
+    const pending = [];
+    try {
+      const doc = await task.promise;
+      const count = doc.numPages;
+      if (count > MAX_PAGES) throw pageCountError(count);
+      const out = [];
+      let asked = 0;
+      for (let n = 1; n <= count; n++) {
+        while (asked < count && asked < n - 1 + ahead) {
+          asked += 1;
+          const p = pageText(doc, asked);
+          // A page still in work when reading stops must not report its failure as unhandled.
+          p.catch(() => {});
+          pending[asked] = p;
+        }
+        const content = await pending[n];
+        pending[n] = null;
+        const lines = linesOfItems(pageItems(content));
+        for (const line of lines) out.push(line);
+        if (progress) {
+          try {
+            progress(n, count);
+          } catch (e) {
+            // Progress is only shown; reading goes on.
+          }
+        }
+      }
+      return out;
+    } finally {
+      try {
+        await task.destroy();
+      } catch (e) {
+        // The worker is gone either way.
+      }
+    }
+  }
+
+  return { pdfLines, MAX_PAGES, READ_AHEAD, linesOfItems, pageItems };
 })();

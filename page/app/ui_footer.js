@@ -1,5 +1,180 @@
 // The interface: the version and update footer, and the hand-over of update files.
 // Uses: Shell
 const Footer = (() => {
-  return {};
+  const { t, status } = Shell;
+
+  // The largest update file the Page sends; the Host refuses larger bodies anyway.
+  const MAX_UPDATE_BYTES = 16 * 1024 * 1024;
+  const UPDATE_NAME = /\.qvrupd$/i;
+  // Survives the reload that follows an installation (per window), read once at the next start.
+  const DONE_KEY = 'qvr-updated';
+
+  // The Host's /version reply, once it has come; until then the footer stays hidden.
+  let info = null;
+  // The record of an installation finished just before this page start, kept for the life of the Page
+  // so that a change of language can write the success message again.
+  let done = null;
+
+  const byId = (id) => document.getElementById(id);
+
+  function say(text, kind) {
+    status(byId('updstatus'), text, kind);
+    bringIntoView();
+  }
+
+  function bringIntoView() {
+    const foot = byId('appfoot');
+    if (foot && !foot.hidden) foot.scrollIntoView({ block: 'end' });
+  }
+
+  function readDone() {
+    let raw;
+    try {
+      raw = sessionStorage.getItem(DONE_KEY);
+      sessionStorage.removeItem(DONE_KEY);
+    } catch {
+      return null;
+    }
+    if (!raw) return null;
+    try {
+      const record = JSON.parse(raw);
+      return record && typeof record === 'object' ? record : null;
+    } catch {
+      return null;
+    }
+  }
+
+  async function showVersion() {
+    let reply;
+    try {
+      const res = await fetch('/version', { credentials: 'same-origin', cache: 'no-store' });
+      if (!res.ok) return;
+      reply = await res.json();
+    } catch {
+      return;
+    }
+    if (!reply || typeof reply !== 'object' || Array.isArray(reply)) return;
+    info = reply;
+    done = readDone();
+    renderVersion();
+  }
+
+  function renderVersion() {
+    if (!info) return;
+    const v = info;
+    byId('appfoot').hidden = false;
+    const upd = v.update && typeof v.update === 'object' ? v.update : null;
+    byId('vertext').textContent = upd
+      ? t(
+          `Версия ${v.page}: программа ${v.program} с обновлением «${upd.file}»`,
+          `Version ${v.page}: program ${v.program} with the update “${upd.file}”`,
+        )
+      : t(`Версия ${v.program}`, `Version ${v.program}`);
+
+    const note = upd && upd.note ? String(upd.note) : '';
+    byId('updnote').textContent = note;
+    byId('whatsnew').hidden = !note;
+
+    const skipped = Array.isArray(v.skipped) ? v.skipped : [];
+    if (done && done.version === v.page) {
+      status(
+        byId('updstatus'),
+        t(
+          `Обновление ${done.version} установлено и уже работает. Файл обновления сохранён: ${done.path}`,
+          `Update ${done.version} is installed and already working. The update file is saved at: ${done.path}`,
+        ),
+        'info',
+      );
+    } else if (skipped.length) {
+      const list = skipped.map((s) => '«' + s.file + '» — ' + s.reason).join('; ');
+      status(
+        byId('updstatus'),
+        t(
+          'Рядом с программой лежит файл обновления, который не принят: ',
+          'There is an update file next to the program that was not accepted: ',
+        ) +
+          list +
+          '.',
+        'err',
+      );
+    }
+  }
+
+  async function installUpdate(file) {
+    bringIntoView();
+    if (file.size > MAX_UPDATE_BYTES) {
+      say(
+        t('Обновление не принято: файл слишком большой.', 'The update was not accepted: the file is too large.'),
+        'err',
+      );
+      return;
+    }
+    say(t('Проверяю обновление…', 'Checking the update…'), 'info');
+    let reply;
+    try {
+      const bytes = await file.arrayBuffer();
+      const res = await fetch('/update', {
+        method: 'POST',
+        credentials: 'same-origin',
+        headers: { 'Content-Type': 'application/octet-stream' },
+        body: bytes,
+      });
+      if (!res.ok) {
+        // The Host's refusal is a complete Russian sentence.
+        const text = await res.text();
+        say(t(text, 'The update was not accepted. ' + text), 'err');
+        return;
+      }
+      reply = await res.json();
+      if (!reply || typeof reply.version !== 'string')
+        throw new Error(t('непонятный ответ программы', 'unexpected reply'));
+    } catch (e) {
+      const message = e && e.message ? e.message : String(e);
+      say(t('Не удалось установить обновление: ', 'The update could not be installed: ') + message, 'err');
+      return;
+    }
+    try {
+      sessionStorage.setItem(DONE_KEY, JSON.stringify({ version: reply.version, path: reply.path }));
+    } catch {
+      // Without the record the reloaded page simply shows no success message.
+    }
+    location.reload();
+  }
+
+  // An update file among the given files is taken over: installed in the program, explained in the web
+  // version. Other files of the same drop or choice are left alone.
+  function takeUpdate(files) {
+    const list = Array.from(files || []);
+    const file = list.find((f) => f && typeof f.name === 'string' && UPDATE_NAME.test(f.name));
+    if (!file) return false;
+    if (Shell.IS_APP) {
+      installUpdate(file);
+    } else {
+      // The message goes to the results tab, which is shown so that it can be read.
+      Shell.showTab('tab-pdf');
+      status(
+        byId('status'),
+        t(
+          'Файлы обновления нужны только программе для Windows. Веб-версия обновляется сама.',
+          'Update files are only for the Windows program. The web version updates itself.',
+        ),
+        'info',
+      );
+    }
+    return true;
+  }
+
+  function start() {
+    Shell.onRerender(renderVersion);
+    const input = byId('updfile');
+    byId('updbtn').addEventListener('click', () => input.click());
+    input.addEventListener('change', () => {
+      const file = input.files && input.files[0];
+      input.value = '';
+      if (file) installUpdate(file);
+    });
+    if (Shell.IS_APP) showVersion();
+  }
+
+  return { start, showVersion, renderVersion, installUpdate, takeUpdate, MAX_UPDATE_BYTES };
 })();

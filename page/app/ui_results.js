@@ -1,5 +1,582 @@
 // The interface: the results tab: protocols in, the clause-10 report out.
-// Uses: Shell
+// Uses: Shell, FileList, Saving, Footer, PdfText, Core, buildWorkbook, extractMeta (domain)
 const Results = (() => {
-  return {};
+  const { t, status, esc } = Shell;
+  const $ = (id) => document.getElementById(id);
+  const PROGRESS_MS = 100;
+
+  const state = FileList.newState();
+  let current = null;
+
+  // ---- the result: counted from the lines in memory; the workbook is made when it is first needed
+
+  // The parse of the ticked files is kept while the same files are counted again, so that a change
+  // of option only redoes the ranks, the choice of swims and the counts. The parsed rows are never
+  // annotated themselves: every count works on copies of them.
+  let parsedFor = null;
+  let parsedOf = null;
+
+  function parsedParts(parts) {
+    const same = parsedFor && parsedFor.length === parts.length && parts.every((p, i) => p === parsedFor[i]);
+    if (!same) {
+      parsedOf = Core.parseFiles(parts);
+      parsedFor = parts.slice();
+    }
+    return parsedOf;
+  }
+
+  // The result as buildWorkbook gives it for these lines and options, its `bytes` made on first use.
+  function countResult(parts, opts) {
+    const o = opts;
+    const meta = extractMeta(parts[0] || []);
+    const parsed = parsedParts(parts);
+    const rows = parsed.rows.map((r) => Object.assign({}, r));
+    const hasYouth = rows.some((r) => !!r.gotY);
+    const youth = !!o.youth;
+    const adultByTime = !!o.adultByTime;
+    const pool = Number(o.pool) === 25 || Number(o.pool) === 50 ? Number(o.pool) : 0;
+    const youthInfo = Core.completeRanks(rows, { youth, adultByTime, pool }, parsed.pools);
+    Core.dedupeSwims(rows);
+    if (o.everySwim) for (const r of rows) r.counted = true;
+    const stats = Core.computeStats(rows, youth);
+    let bytes = null;
+    const result = {
+      rows,
+      misses: parsed.misses,
+      stats,
+      meta,
+      dsq: parsed.dsq,
+      dns: parsed.dns,
+      dups: parsed.dups,
+      reprint: parsed.reprint,
+      youth,
+      adultByTime,
+      hasYouth,
+      youthInfo,
+      order: Core.rankOrder(youth),
+      opts: Object.assign({}, o),
+    };
+    // The workbook of exactly this count: the same lines and options through the workbook builder.
+    Object.defineProperty(result, 'bytes', {
+      enumerable: true,
+      get() {
+        if (!bytes) bytes = buildWorkbook(parts, o).bytes;
+        return bytes;
+      },
+    });
+    return result;
+  }
+
+  function pdfOpts() {
+    const pool = Number($('pool').value);
+    return {
+      everySwim: $('everyswim').checked,
+      youth: $('youth').checked,
+      adultByTime: $('bytime').checked,
+      pool: pool === 25 || pool === 50 ? pool : 0,
+    };
+  }
+
+  // ---- views
+
+  function hideResult() {
+    current = null;
+    $('result').hidden = true;
+  }
+
+  function showEmpty() {
+    hideResult();
+    $('empty').hidden = false;
+  }
+
+  function showProgress(fraction) {
+    const bar = $('readbar');
+    if (fraction === null) {
+      bar.hidden = true;
+      return;
+    }
+    bar.hidden = false;
+    bar.firstElementChild.style.width = `${Math.round(Math.min(1, Math.max(0, fraction)) * 1000) / 10}%`;
+  }
+
+  const tab = {
+    status: $('status'),
+    chips: $('chips'),
+    note: $('filesnote'),
+    read: (bytes, item) => readOne(bytes, item, 1, 1),
+    reading: () => t('Читаю протокол…', 'Reading the protocol…'),
+    failure: (e) => {
+      showProgress(null);
+      const text = e && typeof e === 'object' && 'message' in e ? (Shell.lang() === 'en' && e.en) || e.message : e;
+      return t(
+        `Не удалось прочитать PDF: ${text}. Попробуйте выгрузить протокол заново.`,
+        `Could not read the PDF: ${text}. Try exporting the protocol again.`,
+      );
+    },
+    busyView: () => {
+      hideResult();
+      $('empty').hidden = true;
+    },
+    emptyView: () => {
+      showProgress(null);
+      showEmpty();
+    },
+    hasResult: () => !!current,
+    recount: () => recalcPdf(),
+  };
+
+  // Reads one file of a load, showing the file's number (when the load has several) and the page reached.
+  async function readOne(bytes, item, number, count) {
+    let shownAt = 0;
+    const show = (page, pages) => {
+      const now = performance.now();
+      if (page < pages && now - shownAt < PROGRESS_MS) return;
+      shownAt = now;
+      const file = count > 1 ? t(` файл ${number} из ${count},`, ` file ${number} of ${count},`) : '';
+      status(tab.status, tab.reading() + file + t(` стр. ${page} из ${pages}`, ` page ${page} of ${pages}`), 'info');
+      showProgress((number - 1 + page / pages) / count);
+    };
+    showProgress((number - 1) / count);
+    item.part = await PdfText.pdfLines(bytes, { progress: show });
+  }
+
+  // ---- loading
+
+  const isPdf = (f) => /\.pdf$/i.test(f.name) || f.type === 'application/pdf';
+
+  function takeUpdate(files) {
+    if (typeof Footer.takeUpdate === 'function') return Footer.takeUpdate(files);
+    // Until the update hand-over is there, an update file is still never read as a protocol.
+    return files.some((f) => /\.qvrupd$/i.test(f.name));
+  }
+
+  function handlePdf(fileList) {
+    const files = Array.from(fileList || []);
+    if (takeUpdate(files)) return Promise.resolve();
+    const pdfs = files.filter(isPdf);
+    if (!pdfs.length) {
+      status(
+        tab.status,
+        t(
+          'Выберите файл PDF с итоговым протоколом. Список спортсменов (HTML) загружается во второй вкладке.',
+          'Choose a PDF file with the final results. The athlete list (HTML) is loaded in the second tab.',
+        ),
+        'err',
+      );
+      return Promise.resolve();
+    }
+    if (!globalThis.pdfjsLib) {
+      status(
+        tab.status,
+        t(
+          'Не загрузилась библиотека чтения PDF. Перезапустите программу.',
+          'The PDF reading library did not load. Restart the program.',
+        ),
+        'err',
+      );
+      return Promise.resolve();
+    }
+    const check = FileList.checkFiles(pdfs, FileList.MAX_PDF_BYTES);
+    if (check) {
+      status(tab.status, check, 'err');
+      return Promise.resolve();
+    }
+    // This load's reader knows which of its files it reads.
+    let number = 0;
+    const loadTab = Object.assign({}, tab, { read: (bytes, item) => readOne(bytes, item, ++number, pdfs.length) });
+    return FileList.load(state, pdfs, loadTab).finally(() => showProgress(null));
+  }
+
+  function recalcPdf() {
+    return FileList.recalc(state, countPdf);
+  }
+
+  function removePdf(items) {
+    return FileList.remove(state, items, tab);
+  }
+
+  // ---- counting
+
+  function countPdf() {
+    const ticked = FileList.preamble(state, tab);
+    if (!ticked) return;
+    showProgress(null);
+    try {
+      const parts = ticked.map((x) => x.part);
+      const res = countResult(parts, pdfOpts());
+      res.parts = parts;
+      if (!res.rows.length) {
+        showEmpty();
+        const scan = parts.every((p) => !Array.isArray(p) || p.length < 5);
+        status(
+          tab.status,
+          scan
+            ? t(
+                'В этом PDF нет текста — похоже, это скан. Нужен протокол, выгруженный из Splash Meet Manager.',
+                'This PDF has no text — it looks like a scan. A protocol exported from Splash Meet Manager is needed.',
+              )
+            : t(
+                'Не нашёл ни одного результата. Проверьте, что это итоговый протокол Splash Meet Manager с колонками «Время» и «Разряд».',
+                'No results were found. Check that this is a Splash Meet Manager final results protocol with the time and rank columns (“Время” and “Разряд”).',
+              ),
+          'err',
+        );
+        return;
+      }
+      res.baseName = ticked[0].name.replace(/\.pdf$/i, '');
+      current = res;
+      status(tab.status, '');
+      renderPdf(res);
+      pdfNotes(res);
+    } catch (e) {
+      console.error(e);
+      showEmpty();
+      const text = e && typeof e === 'object' && 'message' in e ? e.message : e;
+      status(
+        tab.status,
+        t(
+          `Не удалось посчитать протокол: ${text}. Попробуйте выгрузить протокол заново.`,
+          `Could not count the protocol: ${text}. Try exporting the protocol again.`,
+        ),
+        'err',
+      );
+    }
+  }
+
+  function rebuildPdf() {
+    if (!current) return;
+    const { parts, baseName } = current;
+    try {
+      const res = countResult(parts, pdfOpts());
+      res.parts = parts;
+      res.baseName = baseName;
+      current = res;
+      status(tab.status, '');
+      renderPdf(res);
+      pdfNotes(res);
+    } catch (e) {
+      console.error(e);
+      showEmpty();
+      const text = e && typeof e === 'object' && 'message' in e ? e.message : e;
+      status(
+        tab.status,
+        t(
+          `Не удалось посчитать протокол: ${text}. Попробуйте выгрузить протокол заново.`,
+          `Could not count the protocol: ${text}. Try exporting the protocol again.`,
+        ),
+        'err',
+      );
+    }
+  }
+
+  // ---- drawing a result
+
+  const fig = (s) => `${s.new} <small>(${s.conf})</small>`;
+  const NEW_CONF = () => t('вып. (подтв.)', 'new (conf.)');
+
+  function numbers(list) {
+    return list
+      .map(
+        ([n, caption]) =>
+          `<div class="num"><span class="numval mono">${n}</span><span class="numcap">${esc(caption)}</span></div>`,
+      )
+      .join('');
+  }
+
+  const clubCell = (e) => esc(e.club) + (e.city ? `${e.club ? ' ' : ''}<span class="muted">${esc(e.city)}</span>` : '');
+
+  function tableHtml(head, rows) {
+    return (
+      '<thead><tr>' +
+      head.map(([text, left]) => `<th${left ? ' class="left"' : ''} scope="col">${esc(text)}</th>`).join('') +
+      '</tr></thead><tbody>' +
+      rows.join('') +
+      '</tbody>'
+    );
+  }
+
+  function renderPdf(res) {
+    $('empty').hidden = true;
+    Saving.hideBox($('savedbox'));
+    $('result').hidden = false;
+
+    $('line').textContent = Core.line10Report(res.stats.total);
+    youthNote(res);
+
+    const total = res.stats.total;
+    $('ranks').innerHTML = res.order
+      .map((key) => {
+        const s = total[key] || { new: 0, conf: 0 };
+        return (
+          `<div class="tile${s.new > 0 ? ' hit' : ''}"><span class="tilekey">${esc(key)}</span>` +
+          `<span class="tilefig mono">${fig(s)}</span><span class="tilecap">${esc(NEW_CONF())}</span></div>`
+        );
+      })
+      .join('');
+
+    const rows = res.rows;
+    const heats = rows.filter((r) => Core.isHeat(r)).length;
+    const extra = heats > 0 || rows.some((r) => r.best === false);
+    const events = new Set(rows.map((r) => r.evKey || r.evNo)).size;
+    const athletes = new Set(rows.map((r) => JSON.stringify([r.name, r.dob]))).size;
+    const facts = [
+      [t('Личных дистанций', 'Individual events'), events],
+      [t('Результатов', 'Results'), rows.length],
+    ];
+    if (extra) {
+      facts.push([t('из них предварительных', 'of them heats'), heats]);
+      facts.push([t('учтено', 'counted'), rows.filter((r) => r.counted !== false).length]);
+    }
+    if (res.dups && res.dups.rows > 0)
+      facts.push([t('повторов из других файлов убрано', 'repeats from other files removed'), res.dups.rows]);
+    facts.push([t('Спортсменов', 'Athletes'), athletes]);
+    facts.push([t('Команд', 'Teams'), res.stats.clubs.length]);
+    $('facts').innerHTML = facts.map(([label, n]) => `<span class="fact">${esc(label)}: <b>${n}</b></span>`).join('');
+    $('everyswimrow').hidden = !extra;
+
+    const miss = $('miss');
+    if (res.misses.length) {
+      miss.hidden = false;
+      miss.querySelector('.misshead').textContent = t(
+        `Не распознано строк: ${res.misses.length}. Проверьте их вручную`,
+        `Lines not recognised: ${res.misses.length}. Check them by hand`,
+      );
+      miss.querySelector('.misslines').textContent = res.misses.join('\n');
+    } else {
+      miss.hidden = true;
+    }
+
+    const dsq = res.dsq;
+    const dsqRelays = dsq.filter((e) => e.relay === true).length;
+    $('dsqnums').innerHTML = numbers([
+      [dsq.length, t('всего DSQ', 'DSQ in total')],
+      [dsq.length - dsqRelays, t('в личных видах', 'in individual events')],
+      [dsqRelays, t('в эстафетах', 'in relays')],
+    ]);
+    $('dsqline').textContent = Core.dsqLine(dsq);
+    $('dsqlist').hidden = dsq.length === 0;
+    $('dsqtable').innerHTML = dsq.length
+      ? tableHtml(
+          [
+            [t('№', 'No.')],
+            [t('Дистанция', 'Event'), true],
+            [t('Вид', 'Type')],
+            [t('Спортсмен / команда', 'Athlete / team'), true],
+            [t('Клуб', 'Club'), true],
+          ],
+          dsq.map(
+            (e) =>
+              `<tr><td>${esc(e.evNo)}</td><td class="left">${esc(e.event)}</td>` +
+              `<td>${esc(e.relay === true ? t('эстафета', 'relay') : t('личный', 'individual'))}</td>` +
+              `<td class="left">${esc(e.name)}</td><td class="left">${clubCell(e)}</td></tr>`,
+          ),
+        )
+      : '';
+
+    const dns = res.dns;
+    const a = Core.absStats(dns);
+    $('dnsnums').innerHTML = numbers([
+      [a.dns, t('всего неявок (DNS)', 'no-shows in total (DNS)')],
+      [a.ind, t('в личных видах', 'in individual events')],
+      [a.rel, t('в эстафетах', 'in relays')],
+      [a.athletes, t('спортсменов не вышли на старт', 'athletes did not start')],
+      [a.dnf, t('сходов (DNF)', 'withdrawals (DNF)')],
+    ]);
+    $('dnsline').textContent = Core.dnsLine(dns);
+    $('dnslist').hidden = dns.length === 0;
+    $('dnstable').innerHTML = dns.length
+      ? tableHtml(
+          [
+            [t('№', 'No.')],
+            [t('Дистанция', 'Event'), true],
+            [t('Заплыв', 'Round')],
+            [t('Отметка', 'Mark')],
+            [t('Спортсмен / команда', 'Athlete / team'), true],
+            [t('Клуб', 'Club'), true],
+          ],
+          dns.map(
+            (e) =>
+              `<tr><td>${esc(e.evNo)}</td><td class="left">${esc(e.event)}</td>` +
+              `<td>${esc(e.phase || t('финал', 'final'))}</td><td>${esc(e.code)}</td>` +
+              `<td class="left">${esc(e.name)}${e.relay === true ? ` <span class="muted">${esc(t('эстафета', 'relay'))}</span>` : ''}</td>` +
+              `<td class="left">${clubCell(e)}</td></tr>`,
+          ),
+        )
+      : '';
+
+    const order = res.order;
+    const cell = (s) =>
+      s.new === 0 && s.conf === 0
+        ? '<td class="muted">—</td>'
+        : `<td${s.new > 0 ? ' class="good"' : ''}>${s.new} (${s.conf})</td>`;
+    const sum = (stat) => {
+      const out = { new: 0, conf: 0 };
+      for (const key of order) {
+        out.new += (stat[key] && stat[key].new) || 0;
+        out.conf += (stat[key] && stat[key].conf) || 0;
+      }
+      return out;
+    };
+    const statCells = (stat) => order.map((key) => cell(stat[key] || { new: 0, conf: 0 })).join('') + cell(sum(stat));
+    const sub = `<span class="thsub">${esc(NEW_CONF())}</span>`;
+    $('clubtable').innerHTML =
+      '<thead><tr>' +
+      `<th class="left" scope="col">${esc(t('Клуб', 'Club'))}</th><th class="left" scope="col">${esc(t('Город', 'City'))}</th>` +
+      order.map((key) => `<th scope="col">${esc(key)}${sub}</th>`).join('') +
+      `<th scope="col">${esc(t('Итого', 'Total'))}${sub}</th></tr></thead><tbody>` +
+      res.stats.clubs
+        .map(
+          (c) =>
+            `<tr><td class="left">${esc(c.club)}</td><td class="left">${esc(c.city)}</td>${statCells(c.stat)}</tr>`,
+        )
+        .join('') +
+      `<tr class="total"><td class="left">${esc(t('Итого', 'Total'))}</td><td class="left"></td>${statCells(total)}</tr>` +
+      '</tbody>';
+  }
+
+  function youthNote(res) {
+    const set = $('youthset');
+    const on = !!(res.youth || res.adultByTime);
+    set.hidden = !on;
+    if (!on) return;
+    const yi = res.youthInfo || {};
+    const found = (Array.isArray(yi.pools) ? yi.pools : []).filter((p) => p);
+    $('pool').options[0].textContent = found.length
+      ? t(`как в протоколе (${found.join(' и ')} м)`, `as in the protocol (${found.join(' and ')} m)`)
+      : t('в протоколе не указан — выберите', 'not stated in the protocol — choose');
+    const parts = [];
+    if (res.youth) {
+      parts.push(
+        t(
+          `Юношеские разряды: из протокола — ${yi.printed}, определено по времени — ${yi.byTime}.`,
+          `Youth ranks: from the protocol — ${yi.printed}, worked out from the time — ${yi.byTime}.`,
+        ),
+      );
+    }
+    if (res.adultByTime) {
+      parts.push(
+        t(
+          `Взрослых разрядов определено по времени — ${yi.adultByTime}.`,
+          `Adult ranks worked out from the time — ${yi.adultByTime}.`,
+        ),
+      );
+    }
+    if (yi.noPool > 0) {
+      parts.push(
+        t(
+          `В протоколе не указана длина бассейна — выберите её, и программа определит разряд по времени ещё у ${yi.noPool} результатов.`,
+          `The protocol does not state the pool length — choose it and the program will work out the rank from the time for ${yi.noPool} more results.`,
+        ),
+      );
+    }
+    if (yi.adult > 0) {
+      parts.push(
+        t(
+          `Ещё ${yi.adult} результатов без разряда в протоколе по таблице соответствуют взрослым разрядам — они не добавлены. Чтобы добавить, включите галочку «Определять взрослые разряды по времени».`,
+          `${yi.adult} more results without a rank in the protocol match adult ranks by the table — they are not added. To add them, tick “Work out adult ranks from the time”.`,
+        ),
+      );
+    }
+    if (yi.unknown > 0) {
+      parts.push(
+        t(
+          `Не удалось определить по времени: ${yi.unknown} (такой дистанции нет в таблице).`,
+          `Could not be worked out from the time: ${yi.unknown} (no such event in the table).`,
+        ),
+      );
+    }
+    const site = normsSite();
+    parts.push(
+      t(
+        `Разряд, проставленный в протоколе, главнее; по времени определяется только там, где в протоколе пусто. Таблица нормативов — ${site}, 2026 год.`,
+        `A rank printed in the protocol takes priority; the time is used only where the protocol has none. Time standards: ${site}, 2026.`,
+      ),
+    );
+    $('youthnone').textContent = parts.join(' ');
+  }
+
+  // The web site the time standards were taken from: the host name of the source's address.
+  function normsSite() {
+    const source = String(Core.NORMS_SOURCE || '');
+    const m = /^https?:\/\/([^/\s,]+)/i.exec(source);
+    return m ? m[1] : source.split(',')[0].trim();
+  }
+
+  function pdfNotes(res) {
+    const notes = [];
+    const dp = res.dups || {};
+    if (dp.rows > 0 || dp.dsq > 0 || dp.dns > 0) {
+      notes.push(
+        t(
+          `Загруженные файлы пересекаются: одни и те же заплывы есть в нескольких файлах (например, протокол утра и протокол всего дня). Повторы учтены один раз: убрано результатов — ${dp.rows}, DSQ — ${dp.dsq}, неявок — ${dp.dns}.`,
+          `The loaded files overlap: the same swims are in several files (for example, the morning session and the whole day). Repeats are counted once: results removed — ${dp.rows}, DSQ — ${dp.dsq}, no-shows — ${dp.dns}.`,
+        ),
+      );
+    }
+    const rp = res.reprint || {};
+    if (rp.rows > 0 || rp.dsq > 0 || rp.dns > 0) {
+      const events = Array.isArray(rp.events) ? rp.events : [];
+      notes.push(
+        t(
+          `В протоколе одна и та же дистанция напечатана под двумя номерами (${events.map((e) => e.join(' и ')).join('; ')}) с одним и тем же списком. Она учтена один раз: убрано результатов — ${rp.rows}, DSQ — ${rp.dsq}, неявок — ${rp.dns}.`,
+          `The protocol prints the same event under two numbers (${events.map((e) => e.join(' and ')).join('; ')}) with the same list. It is counted once: results removed — ${rp.rows}, DSQ — ${rp.dsq}, no-shows — ${rp.dns}.`,
+        ),
+      );
+    }
+    if (notes.length) status(tab.status, notes.join(' '), 'info');
+    if (!res.rows.some((r) => r.got)) {
+      status(
+        tab.status,
+        t(
+          'В этом протоколе ни у одного результата не проставлен выполненный разряд (колонка «Разряд» пустая или только юношеские разряды), поэтому п.10 посчитать не из чего: все нули. Дисквалификации и список результатов посчитаны.',
+          'No result in this protocol has an achieved rank (the “Разряд” column is empty or has only youth ranks), so there is nothing to count for item 10: all zeros. Disqualifications and the list of results are counted.',
+        ),
+        'err',
+      );
+    }
+  }
+
+  // ---- options, saving, language
+
+  function storeCalc() {
+    Shell.prefs.calc = ($('youth').checked ? 'y' : '') + ($('bytime').checked ? 't' : '');
+    Shell.savePrefs();
+  }
+
+  function save() {
+    if (!current) return;
+    const res = current;
+    const name = 'П10_' + Array.from(res.baseName).slice(0, 120).join('') + '.xlsx';
+    return Saving.saveBytes(name, () => res.bytes, $('savedbox'), $('toast'));
+  }
+
+  function rerender() {
+    FileList.draw(state, tab);
+    if (!current) return;
+    status(tab.status, '');
+    renderPdf(current);
+    pdfNotes(current);
+  }
+
+  function start() {
+    FileList.setupDrop($('drop'), $('file'), handlePdf);
+    const calc = Shell.prefs.calc || '';
+    $('youth').checked = calc.includes('y');
+    $('bytime').checked = calc.includes('t');
+    $('everyswim').checked = false;
+    $('pool').value = '0';
+    for (const id of ['youth', 'bytime']) {
+      $(id).addEventListener('change', () => {
+        storeCalc();
+        rebuildPdf();
+      });
+    }
+    $('everyswim').addEventListener('change', rebuildPdf);
+    $('pool').addEventListener('change', rebuildPdf);
+    $('dl').addEventListener('click', save);
+    FileList.draw(state, tab);
+    Shell.onRerender(rerender);
+  }
+
+  return { start, handlePdf, recalcPdf, countPdf, removePdf, renderPdf, youthNote, pdfNotes, rebuildPdf, pdfOpts };
 })();

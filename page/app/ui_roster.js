@@ -1,5 +1,488 @@
 // The interface: the roster tab: athlete lists in, the clause-7 and clause-8 tables out.
-// Uses: Shell
+// Uses: Shell, FileList, Saving, Footer, Roster, rosterLines, buildRosterWorkbook (domain)
 const RosterTab = (() => {
-  return {};
+  const { t, status } = Shell;
+  const $ = (id) => document.getElementById(id);
+
+  // Clause-7 group columns stand oldest first, as in the report form.
+  const OLDEST_FIRST = ['a14', 'j1618', 'y1415', 'y1213'];
+  const HTML_NAME = /\.html?$/i;
+
+  // The tab file state of the file list, plus what the roster tab keeps. Coach numbers are kept by club
+  // text in a Map, so that no club name can collide with an object's own members.
+  const state = Object.assign(FileList.newState(), {
+    athletes: null,
+    title: '',
+    baseName: '',
+    trainers: new Map(),
+    touched: false,
+    res: null,
+  });
+
+  // ---- small DOM helpers; text from a file only ever goes in through textContent
+
+  function el(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = String(text);
+    return node;
+  }
+
+  // A count; a zero is shown muted.
+  function countCell(n) {
+    return el('td', n ? '' : 'muted', n);
+  }
+
+  function groupBoxes() {
+    return Array.from(document.querySelectorAll('#groups2 input[type="checkbox"]'));
+  }
+
+  function selectedIds() {
+    const ticked = groupBoxes()
+      .filter((b) => b.checked)
+      .map((b) => b.value);
+    return Roster.GROUPS.map((g) => g.id).filter((id) => ticked.includes(id));
+  }
+
+  function coachesOf(club) {
+    const v = state.trainers.get(club);
+    return typeof v === 'number' && Number.isFinite(v) ? v : 0;
+  }
+
+  function coachSum() {
+    return state.res ? state.res.clubs.reduce((sum, c) => sum + coachesOf(c.club), 0) : 0;
+  }
+
+  // ---- showing and hiding
+
+  function hideSaved() {
+    $('savedbox2').hidden = true;
+  }
+
+  function forgetResult() {
+    state.athletes = null;
+    state.res = null;
+    $('result2').hidden = true;
+  }
+
+  function showEmpty() {
+    forgetResult();
+    $('empty2').hidden = false;
+  }
+
+  // ---- the file list: the hooks the shared machinery calls
+
+  const tab = {
+    status: $('status2'),
+    chips: $('chips2'),
+    note: $('filesnote2'),
+    reading: () => t('Читаю список…', 'Reading the list…'),
+    failure: (err) =>
+      t('Не удалось прочитать файл: ', 'Could not read the file: ') + (err && err.message ? err.message : String(err)),
+    read(bytes, item) {
+      const { athletes, title } = Roster.parseHtml(Roster.decodeBytes(bytes));
+      item.athletes = athletes;
+      item.title = title;
+    },
+    // A load has started: the athletes on show are forgotten; the coach numbers stay.
+    busyView() {
+      forgetResult();
+      $('empty2').hidden = true;
+    },
+    emptyView: showEmpty,
+    // The list became empty: the coach numbers go with it.
+    emptied() {
+      state.trainers.clear();
+    },
+    hasResult: () => !!state.athletes,
+    recount: () => recalcRoster(),
+  };
+
+  // ---- loading
+
+  function handleHtml(fileList) {
+    const files = Array.from(fileList || []);
+    if (!files.length) return undefined;
+    if (Footer.takeUpdate(files)) return undefined;
+    const lists = files.filter((f) => HTML_NAME.test(f.name) || f.type === 'text/html');
+    if (!lists.length) {
+      status(
+        $('status2'),
+        t(
+          'Выберите HTML-файл со списком спортсменов (.htm или .html). Итоговый протокол (PDF) загружается в первой вкладке.',
+          'Choose an HTML file with the athlete list (.htm or .html). The final results (PDF) are loaded in the first tab.',
+        ),
+        'err',
+      );
+      return undefined;
+    }
+    const problem = FileList.checkFiles(lists, FileList.MAX_HTML_BYTES);
+    if (problem) {
+      status($('status2'), problem, 'err');
+      return undefined;
+    }
+    return FileList.load(state, lists, tab);
+  }
+
+  function recalcRoster() {
+    return FileList.recalc(state, countRoster);
+  }
+
+  function removeRoster(items) {
+    return FileList.remove(state, items, tab);
+  }
+
+  // ---- counting
+
+  function athleteKey(a) {
+    return a.name + '|' + (a.dob || (a.year === null || a.year === undefined ? '' : String(a.year))) + '|' + a.club;
+  }
+
+  function countRoster() {
+    const items = FileList.preamble(state, tab);
+    if (!items) return;
+    const seen = new Set();
+    const athletes = [];
+    let title = '';
+    for (const item of items) {
+      if (!title && item.title) title = item.title;
+      for (const a of item.athletes || []) {
+        const key = athleteKey(a);
+        if (seen.has(key)) continue;
+        seen.add(key);
+        athletes.push(a);
+      }
+    }
+    if (!athletes.length) {
+      showEmpty();
+      status(
+        $('status2'),
+        t(
+          'В файле не нашлось спортсменов. Нужен отчёт Splash «Список спортсменов» в формате HTML со столбцами «Имя», «Пол», «Возраст», «Клуб» и разрядом.',
+          'No athletes were found in the file. The Splash “Athlete list” report in HTML format is needed, with the name, sex, age, club and rank columns.',
+        ),
+        'err',
+      );
+      return;
+    }
+    state.athletes = athletes;
+    state.title = title;
+    state.baseName = items[0].name.replace(HTML_NAME, '');
+    if (!state.touched) {
+      const proposed = Roster.suggestGroups(athletes);
+      for (const box of groupBoxes()) box.checked = proposed.includes(box.value);
+    }
+    status($('status2'), '');
+    renderRoster();
+  }
+
+  // ---- drawing
+
+  function renderRoster() {
+    if (!state.athletes) return;
+    $('empty2').hidden = true;
+    hideSaved();
+    $('result2').hidden = false;
+    const ids = selectedIds();
+    const t7 = $('t7');
+    const t8 = $('t8');
+    const warn = $('warn2');
+    if (!ids.length) {
+      state.res = null;
+      status(
+        warn,
+        t(
+          'Отметьте хотя бы одну возрастную группу — без неё таблицы не посчитать.',
+          'Tick at least one age group — the tables cannot be built without it.',
+        ),
+        'err',
+      );
+      t7.replaceChildren();
+      t8.replaceChildren();
+      $('facts2').replaceChildren();
+      $('outside').hidden = true;
+      $('outsidetable').replaceChildren();
+      for (const id of ['p4', 'p5', 'p11']) $(id).textContent = '';
+      $('dl2').disabled = true;
+      return;
+    }
+    $('dl2').disabled = false;
+    const res = Roster.compute(state.athletes, ids);
+    state.res = res;
+    const out = res.outside.length;
+    status(
+      warn,
+      out
+        ? t(
+            `${out} спортсменов не попали ни в одну отмеченную группу. Они есть в таблице команд в столбце «Вне групп», но не входят в п.8. Проверьте, все ли группы отмечены.`,
+            `${out} athletes did not fall into any ticked group. They are in the teams table in the “Вне групп” column but are not included in item 8. Check that all groups are ticked.`,
+          )
+        : '',
+      'err',
+    );
+    drawFacts(res);
+    drawTeams(res, ids);
+    drawLevel(res);
+    drawOutside(res);
+    updateLines();
+  }
+
+  function drawFacts(res) {
+    const facts = $('facts2');
+    facts.replaceChildren();
+    const add = (label, value) => {
+      const item = el('span', 'fact', label + ': ');
+      item.append(el('b', '', value));
+      facts.append(item);
+    };
+    add(t('Спортсменов', 'Athletes'), res.total);
+    add(t('Мужчин', 'Men'), res.men);
+    add(t('Женщин', 'Women'), res.women);
+    add(t('Команд', 'Teams'), res.clubs.length);
+    const ages = state.athletes.map((a) => a.age).filter((a) => typeof a === 'number' && Number.isFinite(a));
+    if (ages.length) {
+      const range = Math.min(...ages) + '–' + Math.max(...ages);
+      add(t('Возраст', 'Age'), range + t(' лет', ''));
+    }
+  }
+
+  function groupColumns(ids) {
+    const twoYouth = ids.includes('y1213') && ids.includes('y1415');
+    const cols = [];
+    for (const id of OLDEST_FIRST) {
+      if (!ids.includes(id)) continue;
+      const g = Roster.GROUPS.find((x) => x.id === id);
+      const suffix = twoYouth && (id === 'y1213' || id === 'y1415') ? ' ' + g.ages : '';
+      cols.push(g.m + suffix, g.f + suffix);
+    }
+    return cols;
+  }
+
+  function headCell(text, className) {
+    const th = el('th', className || '', text);
+    th.scope = 'col';
+    return th;
+  }
+
+  // The clause-7 table keeps the report form's Russian headings in both languages.
+  function drawTeams(res, ids) {
+    const table = $('t7');
+    const cols = groupColumns(ids);
+    const withOutside = res.outside.length > 0;
+    const ranks = res.presentRanks;
+
+    const head = el('tr');
+    head.append(headCell('№'), headCell('Город, спортивное учреждение', 'left'));
+    for (const c of cols) head.append(headCell(c));
+    if (withOutside) head.append(headCell('Вне групп'));
+    const athletesHead = headCell('Спортсменов');
+    athletesHead.append(el('br'), el('small', '', 'всего'));
+    head.append(athletesHead, headCell('Тренеров'), headCell('Итого'));
+    for (const r of ranks) head.append(headCell(r.col));
+    const thead = el('thead');
+    thead.append(head);
+
+    const tbody = el('tbody');
+    res.clubs.forEach((club, i) => {
+      const tr = el('tr');
+      tr.append(el('td', 'num', i + 1), el('td', 'left club', club.club));
+      for (const c of cols) tr.append(countCell(club.byCol[c] || 0));
+      if (withOutside) tr.append(countCell(club.outside));
+      tr.append(el('td', 'strong', club.total));
+      const coachCell = el('td', 'coachcell');
+      coachCell.append(coachField(club.club));
+      tr.append(coachCell);
+      tr.append(el('td', 'strong grand', club.total + coachesOf(club.club)));
+      for (const r of ranks) tr.append(countCell(club.byRank[r.key] || 0));
+      tbody.append(tr);
+    });
+
+    const foot = el('tr', 'total');
+    foot.append(el('td'), el('td', 'left', 'Итого'));
+    for (const c of cols)
+      foot.append(
+        el(
+          'td',
+          '',
+          res.clubs.reduce((s, club) => s + (club.byCol[c] || 0), 0),
+        ),
+      );
+    if (withOutside) foot.append(el('td', '', res.outside.length));
+    const coaches = coachSum();
+    foot.append(el('td', '', res.total), el('td', 'coachsum', coaches), el('td', 'grandsum', res.total + coaches));
+    for (const r of ranks)
+      foot.append(
+        el(
+          'td',
+          '',
+          res.clubs.reduce((s, club) => s + (club.byRank[r.key] || 0), 0),
+        ),
+      );
+    const tfoot = el('tfoot');
+    tfoot.append(foot);
+
+    table.replaceChildren(thead, tbody, tfoot);
+  }
+
+  function coachField(club) {
+    const input = el('input', 'coach');
+    input.type = 'number';
+    input.min = '0';
+    input.max = '99';
+    input.step = '1';
+    input.inputMode = 'numeric';
+    input.dataset.club = club;
+    input.setAttribute('aria-label', t('Тренеров', 'Coaches') + ': ' + club);
+    if (state.trainers.has(club)) input.value = String(state.trainers.get(club));
+    return input;
+  }
+
+  function drawLevel(res) {
+    const table = $('t8');
+    const rows = Roster.RANK_ROWS.filter((r) => r.key !== 'б/р' || res.presentRanks.some((p) => p.key === 'б/р'));
+    const used = Roster.P8_COLS.map((c) => res.usedP8.has(c));
+
+    const head = el('tr');
+    head.append(headCell('Разряд', 'left'));
+    for (const c of Roster.P8_COLS) head.append(headCell(c));
+    head.append(headCell('Всего'));
+    const thead = el('thead');
+    thead.append(head);
+
+    const colSums = Roster.P8_COLS.map(() => 0);
+    const tbody = el('tbody');
+    for (const r of rows) {
+      const tr = el('tr');
+      tr.append(el('td', 'left', r.row));
+      let sum = 0;
+      Roster.P8_COLS.forEach((c, i) => {
+        if (!used[i]) {
+          tr.append(el('td', 'off'));
+          return;
+        }
+        const n = res.p8[r.key][c] || 0;
+        sum += n;
+        colSums[i] += n;
+        tr.append(countCell(n));
+      });
+      tr.append(el('td', 'strong', sum));
+      tbody.append(tr);
+    }
+
+    const foot = el('tr', 'total');
+    foot.append(el('td', 'left', 'Итого'));
+    Roster.P8_COLS.forEach((c, i) => foot.append(used[i] ? el('td', '', colSums[i]) : el('td', 'off')));
+    foot.append(
+      el(
+        'td',
+        '',
+        colSums.reduce((a, b) => a + b, 0),
+      ),
+    );
+    const tfoot = el('tfoot');
+    tfoot.append(foot);
+
+    table.replaceChildren(thead, tbody, tfoot);
+  }
+
+  function drawOutside(res) {
+    const box = $('outside');
+    const table = $('outsidetable');
+    const n = res.outside.length;
+    if (!n) {
+      box.hidden = true;
+      table.replaceChildren();
+      return;
+    }
+    box.hidden = false;
+    box.querySelector('summary').textContent = t(`Вне групп: ${n} спортсменов`, `Outside the groups: ${n} athletes`);
+    const head = el('tr');
+    head.append(
+      headCell(t('Фамилия, Имя', 'Name'), 'left'),
+      headCell(t('Пол', 'Sex')),
+      headCell(t('Возраст', 'Age')),
+      headCell(t('Клуб', 'Club'), 'left'),
+      headCell(t('Разряд', 'Rank')),
+    );
+    const thead = el('thead');
+    thead.append(head);
+    const tbody = el('tbody');
+    for (const a of res.outside) {
+      const tr = el('tr');
+      const age = typeof a.age === 'number' && Number.isFinite(a.age) ? a.age : '?';
+      tr.append(
+        el('td', 'left', a.name),
+        el('td', '', a.sex),
+        el('td', '', age),
+        el('td', 'left', a.club),
+        el('td', '', a.rankRaw),
+      );
+      tbody.append(tr);
+    }
+    table.replaceChildren(thead, tbody);
+  }
+
+  function updateLines() {
+    if (!state.res) return;
+    const lines = rosterLines(state.res, state.trainers, selectedIds());
+    $('p4').textContent = lines.p4;
+    $('p5').textContent = lines.p5;
+    $('p11').textContent = lines.p11;
+  }
+
+  // ---- typing a coach number: the table stays, so the focus stays in the field
+
+  function coachInput(event) {
+    const input = event.target;
+    if (!(input instanceof HTMLInputElement) || !input.classList.contains('coach') || !state.res) return;
+    const club = input.dataset.club;
+    const text = input.value.trim();
+    if (text === '') {
+      state.trainers.delete(club);
+    } else {
+      const m = /^[+-]?\d+/.exec(text);
+      state.trainers.set(club, Math.max(0, m ? parseInt(m[0], 10) : 0));
+    }
+    const record = state.res.clubs.find((c) => c.club === club);
+    const row = input.closest('tr');
+    if (record && row) row.querySelector('.grand').textContent = String(record.total + coachesOf(club));
+    const coaches = coachSum();
+    const table = $('t7');
+    table.querySelector('.coachsum').textContent = String(coaches);
+    table.querySelector('.grandsum').textContent = String(state.res.total + coaches);
+    hideSaved();
+    updateLines();
+  }
+
+  // ---- saving: the workbook is built now, so it holds the coach numbers on show
+
+  function saveRoster() {
+    const ids = selectedIds();
+    if (!state.athletes || !state.athletes.length || !ids.length) return undefined;
+    const book = buildRosterWorkbook(state.athletes, ids, state.trainers, state.title);
+    const name = 'П7_П8_' + state.baseName.slice(0, 120) + '.xlsx';
+    return Saving.saveBytes(name, book.bytes, $('savedbox2'), $('toast2'));
+  }
+
+  // ---- a change of language: chips and note again, and the result when one is shown
+
+  function rerender() {
+    FileList.draw(state, tab);
+    if (state.athletes) renderRoster();
+  }
+
+  function start() {
+    FileList.setupDrop($('drop2'), $('file2'), handleHtml);
+    FileList.draw(state, tab);
+    $('groups2').addEventListener('change', (e) => {
+      if (!(e.target instanceof HTMLInputElement) || e.target.type !== 'checkbox') return;
+      state.touched = true;
+      if (state.athletes) renderRoster();
+    });
+    $('t7').addEventListener('input', coachInput);
+    $('dl2').addEventListener('click', saveRoster);
+    Shell.onRerender(rerender);
+  }
+
+  return { start, handleHtml, recalcRoster, countRoster, removeRoster, renderRoster, updateLines, selectedIds };
 })();

@@ -1,38 +1,318 @@
-// The interface. Its names stay private to this function scope.
-const SIZES = ['s', 'm', 'l', 'xl'];
-const ALLOWED = { theme: ['', 'light', 'dark'], size: SIZES, lang: ['', 'ru', 'en'], calc: ['', 'y', 't', 'yt'] };
-const IS_APP = location.protocol === 'http:' && location.hostname === '127.0.0.1';
+// The interface: the page shell: settings (theme, text size, language) and where they are kept, the two-language texts, status lines, toasts, escaping, the tabs, the settings menu and the copy buttons.
+// Uses: nothing (reads window.QVR_PREFS, which prefs.js sets in the program)
+const Shell = (() => {
+  const SIZES = ['s', 'm', 'l', 'xl'];
+  const ALLOWED = { theme: ['', 'light', 'dark'], size: SIZES, lang: ['', 'ru', 'en'], calc: ['', 'y', 't', 'yt'] };
+  const IS_APP = location.protocol === 'http:' && location.hostname === '127.0.0.1';
+  const PREFS_KEY = 'qvr-prefs';
+  const TAB_KEY = 'qvr-tab';
+  const TOAST_MS = 3000;
+  // Tab buttons and their panes, in tab order.
+  const TABS = [
+    ['tab-pdf', 'pane-pdf'],
+    ['tab-roster', 'pane-roster'],
+  ];
+  const DARK_QUERY = '(prefers-color-scheme: dark)';
 
-function readPrefs() {
   const prefs = { theme: '', size: 'm', lang: '', calc: '' };
-  let stored = typeof window.QVR_PREFS === 'object' && window.QVR_PREFS ? window.QVR_PREFS : null;
-  if (!stored && !IS_APP) {
-    try { stored = JSON.parse(localStorage.getItem('qvr-prefs') || 'null'); } catch (e) { stored = null; }
+  let LANG = 'ru';
+  const rerenders = [];
+  const toastTimers = new Map();
+
+  // The stored settings, taken field by field: a value outside its allowed set leaves the default.
+  function readPrefs() {
+    let stored = null;
+    if (window.QVR_PREFS && typeof window.QVR_PREFS === 'object') stored = window.QVR_PREFS;
+    else if (!IS_APP) {
+      try {
+        stored = JSON.parse(localStorage.getItem(PREFS_KEY) || 'null');
+      } catch {
+        stored = null;
+      }
+    }
+    if (!stored || typeof stored !== 'object') return;
+    for (const key of Object.keys(ALLOWED)) {
+      if (ALLOWED[key].includes(stored[key])) prefs[key] = stored[key];
+    }
   }
-  if (stored && typeof stored === 'object') {
-    for (const key of Object.keys(ALLOWED)) if (ALLOWED[key].includes(stored[key])) prefs[key] = stored[key];
+
+  // Russian when any of the browser's preferred languages is Russian, else English.
+  function systemLang() {
+    const list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || 'ru'];
+    return list.some((l) => /^ru/i.test(String(l))) ? 'ru' : 'en';
   }
-  return prefs;
-}
 
-function systemLang() {
-  const list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || 'ru'];
-  return list.some((l) => /^ru/i.test(String(l))) ? 'ru' : 'en';
-}
+  const lang = () => LANG;
+  const t = (ru, en) => (LANG === 'en' ? en : ru);
 
-const prefs = readPrefs();
-const LANG = prefs.lang || systemLang();
+  const byId = (el) => (typeof el === 'string' ? document.getElementById(el) : el);
 
-function applyPrefs() {
-  const root = document.documentElement;
-  if (prefs.theme) root.setAttribute('data-theme', prefs.theme); else root.removeAttribute('data-theme');
-  root.setAttribute('data-size', prefs.size);
-  root.lang = LANG;
-  document.title = 'Brantelo';
-  for (const el of document.querySelectorAll('[data-en]')) {
-    if (!el.hasAttribute('data-ru')) el.setAttribute('data-ru', el.innerHTML);
-    el.innerHTML = LANG === 'en' ? el.getAttribute('data-en') : el.getAttribute('data-ru');
+  // The shared status line: an empty text hides it; the kind is "info" (grey) or "err" (warning colours).
+  function status(el, text, kind = 'info') {
+    const node = byId(el);
+    if (!node) return;
+    if (!text) {
+      node.textContent = '';
+      node.hidden = true;
+      return;
+    }
+    node.textContent = text;
+    node.className = 'status ' + kind;
+    node.hidden = false;
   }
-}
 
-applyPrefs();
+  // A short confirmation that clears itself; a new text restarts the wait.
+  function toast(el, text) {
+    const node = byId(el);
+    if (!node) return;
+    const key = node.id || node;
+    clearTimeout(toastTimers.get(key));
+    node.textContent = text;
+    toastTimers.set(
+      key,
+      setTimeout(() => {
+        node.textContent = '';
+        toastTimers.delete(key);
+      }, TOAST_MS),
+    );
+  }
+
+  const ESC = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+  const esc = (v) => String(v === null || v === undefined ? '' : v).replace(/[&<>"']/g, (c) => ESC[c]);
+
+  const isDark = () =>
+    prefs.theme === 'dark' || (prefs.theme === '' && !!window.matchMedia && matchMedia(DARK_QUERY).matches);
+
+  const ATTRS = ['aria-label', 'title', 'placeholder'];
+
+  // Puts the settings on the root element and every fixed text in the language in use.
+  function applyPrefs() {
+    const root = document.documentElement;
+    if (prefs.theme) root.setAttribute('data-theme', prefs.theme);
+    else root.removeAttribute('data-theme');
+    root.setAttribute('data-size', prefs.size);
+    root.lang = LANG;
+    document.title = 'Brantelo';
+    const en = LANG === 'en';
+    for (const node of document.querySelectorAll('[data-en]')) {
+      if (!node.hasAttribute('data-ru')) node.setAttribute('data-ru', node.innerHTML);
+      node.innerHTML = en ? node.getAttribute('data-en') : node.getAttribute('data-ru');
+    }
+    for (const attr of ATTRS) {
+      for (const node of document.querySelectorAll(`[data-en-${attr}]`)) {
+        if (!node.hasAttribute(`data-ru-${attr}`)) node.setAttribute(`data-ru-${attr}`, node.getAttribute(attr) || '');
+        node.setAttribute(attr, node.getAttribute(en ? `data-en-${attr}` : `data-ru-${attr}`));
+      }
+    }
+    const hint = document.getElementById('enhint');
+    if (hint) hint.hidden = !en;
+    showPressed();
+  }
+
+  function showPressed() {
+    const dark = isDark();
+    const pressed = (node, on) => node.setAttribute('aria-pressed', on ? 'true' : 'false');
+    for (const b of document.querySelectorAll('[data-set-theme]')) pressed(b, (b.dataset.setTheme === 'dark') === dark);
+    for (const b of document.querySelectorAll('[data-set-size]')) pressed(b, b.dataset.setSize === prefs.size);
+    for (const b of document.querySelectorAll('[data-set-lang]')) pressed(b, b.dataset.setLang === LANG);
+  }
+
+  // Sent without waiting: the reply and any failure are ignored, the settings in memory stay.
+  function savePrefs() {
+    if (IS_APP) {
+      const query = `theme=${prefs.theme}&size=${prefs.size}&lang=${LANG}&calc=${prefs.calc}`;
+      try {
+        fetch('/prefs?' + query, { method: 'POST', credentials: 'same-origin' }).catch(() => {});
+      } catch {
+        // ignored: the Page goes on with the settings in memory
+      }
+      return;
+    }
+    try {
+      localStorage.setItem(
+        PREFS_KEY,
+        JSON.stringify({ theme: prefs.theme, size: prefs.size, lang: LANG, calc: prefs.calc }),
+      );
+    } catch {
+      // ignored: the Page goes on with the settings in memory
+    }
+  }
+
+  function showTab(buttonId) {
+    const pair = TABS.find(([b]) => b === buttonId);
+    if (!pair) return;
+    for (const [b, p] of TABS) {
+      const button = document.getElementById(b);
+      const pane = document.getElementById(p);
+      const on = b === buttonId;
+      if (button) {
+        button.setAttribute('aria-selected', on ? 'true' : 'false');
+        button.tabIndex = on ? 0 : -1;
+      }
+      if (pane) pane.hidden = !on;
+    }
+    try {
+      localStorage.setItem(TAB_KEY, buttonId);
+    } catch {
+      // ignored
+    }
+  }
+
+  const onRerender = (fn) => {
+    rerenders.push(fn);
+  };
+
+  // After a change of language: the footer's and the support dialog's lines were written in the other
+  // language; each Part redraws its own texts.
+  function rerender() {
+    status('sup-status', '');
+    status('updstatus', '');
+    for (const fn of rerenders) {
+      try {
+        fn();
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  }
+
+  // ---- the settings menu
+
+  const menuButton = () => document.getElementById('setbtn');
+  const menuPanel = () => document.getElementById('setmenu');
+  const menuOpen = () => menuButton()?.getAttribute('aria-expanded') === 'true';
+
+  function setMenu(open, focusBack = false) {
+    const button = menuButton();
+    const panel = menuPanel();
+    if (!button || !panel) return;
+    button.setAttribute('aria-expanded', open ? 'true' : 'false');
+    panel.hidden = !open;
+    if (!open && focusBack) button.focus();
+  }
+
+  const closeMenu = (focusBack = false) => setMenu(false, focusBack);
+
+  function onSettingsClick(button) {
+    const before = LANG;
+    if (button.dataset.setTheme) prefs.theme = button.dataset.setTheme;
+    else if (button.dataset.setSize) prefs.size = button.dataset.setSize;
+    else if (button.dataset.setLang) {
+      prefs.lang = button.dataset.setLang;
+      LANG = prefs.lang;
+    }
+    applyPrefs();
+    savePrefs();
+    if (LANG !== before) rerender();
+  }
+
+  // ---- copy buttons
+
+  function selectText(node) {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const sel = window.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+  }
+
+  async function copyFrom(button) {
+    const source = document.getElementById(button.getAttribute('data-copy'));
+    if (!source) return;
+    const toastEl = document.getElementById(button.closest('#pane-roster') ? 'toast2' : 'toast');
+    const text = source.textContent;
+    try {
+      if (!navigator.clipboard || !navigator.clipboard.writeText) throw new Error('no clipboard');
+      await navigator.clipboard.writeText(text);
+      toast(toastEl, t('Скопировано', 'Copied'));
+    } catch {
+      selectText(source);
+      toast(toastEl, t('Выделено — нажмите Ctrl+C', 'Selected — press Ctrl+C'));
+    }
+  }
+
+  // ---- wiring
+
+  function onTabKey(e) {
+    const ids = TABS.map(([b]) => b);
+    const at = ids.indexOf(e.currentTarget.id);
+    let next = null;
+    if (e.key === 'ArrowRight') next = ids[(at + 1) % ids.length];
+    else if (e.key === 'ArrowLeft') next = ids[(at - 1 + ids.length) % ids.length];
+    else if (e.key === 'Home') next = ids[0];
+    else if (e.key === 'End') next = ids[ids.length - 1];
+    if (!next) return;
+    e.preventDefault();
+    showTab(next);
+    document.getElementById(next)?.focus();
+  }
+
+  function wire() {
+    document.addEventListener('click', (e) => {
+      const target = e.target instanceof Element ? e.target : null;
+      const setting = target?.closest('[data-set-theme], [data-set-size], [data-set-lang]');
+      if (setting) onSettingsClick(setting);
+      const copy = target?.closest('[data-copy]');
+      if (copy) copyFrom(copy);
+      if (menuOpen() && !target?.closest('#setanchor')) closeMenu();
+    });
+    document.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape' || !menuOpen()) return;
+      if (document.querySelector('dialog:modal')) return;
+      closeMenu(true);
+    });
+    menuButton()?.addEventListener('click', () => setMenu(!menuOpen()));
+    for (const [b] of TABS) {
+      const button = document.getElementById(b);
+      button?.addEventListener('click', () => showTab(b));
+      button?.addEventListener('keydown', onTabKey);
+    }
+    // A theme that follows the system shows the right pressed button when the system changes.
+    if (window.matchMedia) matchMedia(DARK_QUERY).addEventListener?.('change', showPressed);
+  }
+
+  function restoreTab() {
+    let saved = null;
+    try {
+      saved = localStorage.getItem(TAB_KEY);
+    } catch {
+      saved = null;
+    }
+    const known = TABS.some(([b]) => b === saved) && document.getElementById(saved);
+    showTab(known ? saved : TABS[0][0]);
+  }
+
+  // The first steps of the Page's start: stored settings, the language, the settings applied, the tab
+  // restored, the help section shown in the program. The other Parts start after it.
+  function start() {
+    readPrefs();
+    LANG = prefs.lang || systemLang();
+    applyPrefs();
+    restoreTab();
+    const help = document.getElementById('helpsec');
+    if (help) help.hidden = !IS_APP;
+    // Table boxes scroll (sideways, and down under their sticky head): the keyboard must reach them too.
+    for (const box of document.querySelectorAll('.tablebox')) {
+      if (!box.hasAttribute('tabindex')) box.tabIndex = 0;
+    }
+    wire();
+    closeMenu();
+  }
+
+  return {
+    IS_APP,
+    SIZES,
+    prefs,
+    lang,
+    t,
+    status,
+    toast,
+    esc,
+    applyPrefs,
+    savePrefs,
+    showTab,
+    onRerender,
+    closeMenu,
+    start,
+  };
+})();

@@ -1,5 +1,5 @@
 // SHA-256 and ECDSA P-256 verification with OpenSSL's libcrypto (3.x, no deprecated calls).
-#include "crypto.h"
+#include "platform/crypto.h"
 
 #include <memory>
 

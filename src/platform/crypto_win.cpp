@@ -1,6 +1,6 @@
 // SHA-256 and ECDSA P-256 verification with Windows CNG (BCrypt).
-#include "crypto.h"
-#include "system_library_win.h"
+#include "platform/crypto.h"
+#include "platform/system_library_win.h"
 
 #include <windows.h>
 
@@ -99,9 +99,9 @@ Digest sha256(const std::uint8_t* data, std::size_t len) {
     Hash hash(alg.get());
     if (!hash.get()) return out;
     // BCryptHashData takes at most a ULONG per call.
-    constexpr std::size_t kPiece = 1u << 30;
+    constexpr std::size_t kPieceBytes = 1u << 30;
     for (std::size_t done = 0; done < len;) {
-        const std::size_t n = len - done < kPiece ? len - done : kPiece;
+        const std::size_t n = len - done < kPieceBytes ? len - done : kPieceBytes;
         if (bcrypt().HashData(hash.get(), const_cast<PUCHAR>(data + done), static_cast<ULONG>(n), 0) != 0)
             return Digest{};
         done += n;

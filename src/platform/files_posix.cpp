@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
-#include "../main/text.h"
-#include "files.h"
+#include "base/text.h"
+#include "platform/files.h"
 
 namespace brantelo::platform {
 
@@ -84,12 +85,19 @@ std::optional<std::string> user_data_folder() {
     return std::nullopt;
 }
 
-std::optional<std::string> downloads_folder() {
-    if (std::optional<std::string> xdg = absolute_env("XDG_DOWNLOAD_DIR")) return xdg;
+Outcome<std::string, FolderFailure> downloads_folder() {
+    // Linux paths are bytes: any folder can be named, UTF-8 or not.
+    if (std::optional<std::string> xdg = absolute_env("XDG_DOWNLOAD_DIR")) return *xdg;
     std::optional<std::string> home = env_var("HOME");
-    if (!home) return std::nullopt;
-    if (std::optional<std::string> listed = user_dirs_download(*home)) return listed;
+    if (!home) return FolderFailure::not_found;
+    if (std::optional<std::string> listed = user_dirs_download(*home)) return *listed;
     return join_path(*home, "Downloads");
+}
+
+bool file_name_fits(const std::string& folder, const std::string& name) {
+    long name_max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (name_max <= 0) name_max = NAME_MAX;
+    return name.size() <= static_cast<std::size_t>(name_max) && join_path(folder, name).size() < PATH_MAX;
 }
 
 bool create_folders(const std::string& path) {
@@ -107,15 +115,6 @@ bool is_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-File& File::operator=(File&& o) noexcept {
-    if (this != &o) {
-        close();
-        handle_ = o.handle_;
-        o.handle_ = invalid;
-    }
-    return *this;
-}
-
 void File::close() {
     if (handle_ != invalid) {
         ::close(static_cast<int>(handle_));
@@ -123,18 +122,10 @@ void File::close() {
     }
 }
 
-CreateResult create_new_file(const std::string& path, File& out) {
+Outcome<File, CreateFailure> create_new_file(const std::string& path) {
     int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (f < 0) return errno == EEXIST ? CreateResult::exists : CreateResult::failed;
-    out = File(f);
-    return CreateResult::created;
-}
-
-bool create_or_truncate(const std::string& path, File& out) {
-    int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (f < 0) return false;
-    out = File(f);
-    return true;
+    if (f < 0) return errno == EEXIST ? CreateFailure::exists : CreateFailure::failed;
+    return File(f);
 }
 
 bool write_all(const File& f, const void* data, std::size_t len) {
@@ -150,6 +141,16 @@ bool write_all(const File& f, const void* data, std::size_t len) {
 }
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool flush_to_disk(const File& f) {
+    while (::fsync(fd_of(f)) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+bool move_over(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 std::optional<std::string> read_file(const std::string& path) {
     int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -184,6 +185,7 @@ std::optional<std::vector<DirEntry>> list_folder(const std::string& path) {
             entry.size = static_cast<std::uint64_t>(st.st_size);
         }
         entry.name = valid_utf8(name) ? name : utf8_encode(utf8_decode(name));
+        entry.exact_name = name;
         out.push_back(std::move(entry));
     }
     return out;

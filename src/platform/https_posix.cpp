@@ -1,18 +1,17 @@
-// One blocking outgoing request with libcurl: the same request and the same failure texts as the
+// One blocking outgoing request with libcurl: the same request and the same failure kinds as the
 // Windows build's WinHTTP client.
 #include <curl/curl.h>
 
 #include <cstring>
 #include <memory>
 
-#include "https.h"
+#include "platform/https.h"
 
 namespace brantelo::platform {
 
 namespace {
 
-constexpr std::size_t kLargestReply = 65'536;
-constexpr long kReadBuffer = 4'096;
+constexpr long kReadBufferBytes = 4'096;
 
 struct EasyDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -26,6 +25,7 @@ using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 // What the transfer has got to, so that a failure can be named by the step it happened in.
 struct Transfer {
     const std::string* body = nullptr;
+    std::size_t max_reply_bytes = 0;
     std::size_t sent = 0;
     bool head_complete = false;
     long last_status = 0;
@@ -64,7 +64,7 @@ std::size_t read_head_line(char* data, std::size_t size, std::size_t count, void
 std::size_t write_reply(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
-    if (t->reply.size() + n > kLargestReply) {
+    if (t->reply.size() + n > t->max_reply_bytes) {
         t->too_large = true;
         return 0;  // ends the transfer with a write error
     }
@@ -80,25 +80,20 @@ bool curl_ready() {
 
 }  // namespace
 
-HttpsResult send_request(const HttpsTarget& target, const std::string& method, const std::string& full_path,
-                         const std::optional<std::string>& body, int timeout_ms) {
-    HttpsResult result;
-    auto fail = [&](const char* text) {
-        result.ok = false;
-        result.failure = text;
-        return result;
-    };
-
-    if (!curl_ready()) return fail("WinHttpOpen");
+Outcome<HttpsReply, HttpsFailure> send_request(const HttpsTarget& target, const std::string& method,
+                                               const std::string& full_path,
+                                               const std::optional<std::string>& body, int timeout_ms,
+                                               std::size_t max_reply_bytes) {
+    if (!curl_ready()) return HttpsFailure::setup_failed;
     Easy easy(curl_easy_init());
-    if (!easy) return fail("WinHttpOpen");
+    if (!easy) return HttpsFailure::setup_failed;
     CURL* c = easy.get();
 
     HeaderList headers;
     for (const char* h : {"Content-Type: application/x-www-form-urlencoded", "Accept: text/plain",
                           "Expect:"}) {  // "Expect:" only stops libcurl from adding its own
         curl_slist* more = curl_slist_append(headers.get(), h);
-        if (!more) return fail("WinHttpOpenRequest");
+        if (!more) return HttpsFailure::setup_failed;
         headers.release();
         headers.reset(more);
     }
@@ -106,6 +101,7 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
     std::string url = std::string(target.secure ? "https://" : "http://") + target.host + ":" +
                       std::to_string(target.port) + full_path;
     Transfer t;
+    t.max_reply_bytes = max_reply_bytes;
     std::string no_body;
     t.body = body ? &*body : &no_body;
 
@@ -118,7 +114,7 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
     set = set && curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;  // called on many threads
     set = set && curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout_ms)) == CURLE_OK;
     set = set && curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ms)) == CURLE_OK;
-    set = set && curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReadBuffer) == CURLE_OK;
+    set = set && curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReadBufferBytes) == CURLE_OK;
     set = set && curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, read_head_line) == CURLE_OK;
     set = set && curl_easy_setopt(c, CURLOPT_HEADERDATA, &t) == CURLE_OK;
     set = set && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_reply) == CURLE_OK;
@@ -132,12 +128,12 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
     }
     if (method != (body ? "POST" : "GET"))
         set = set && curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
-    if (!set) return fail("WinHttpOpenRequest");
+    if (!set) return HttpsFailure::setup_failed;
 
     CURLcode done = curl_easy_perform(c);
     if (done != CURLE_OK) {
-        if (t.too_large) return fail("ответ сервера слишком большой");
-        if (t.head_complete) return fail("ответ сервера получен не полностью");
+        if (t.too_large) return HttpsFailure::reply_too_large;
+        if (t.head_complete) return HttpsFailure::reply_incomplete;
         curl_off_t pretransfer = 0;
         bool connected =
             curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer > 0;
@@ -146,19 +142,15 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
         // without one, or with one below 100, by itself).
         if (connected && t.sent == t.body->size() && done != CURLE_SEND_ERROR) {
             if (done == CURLE_UNSUPPORTED_PROTOCOL || done == CURLE_WEIRD_SERVER_REPLY)
-                return fail("непонятный ответ сервера");
-            return fail("сервер не ответил");
+                return HttpsFailure::bad_reply;
+            return HttpsFailure::no_reply;
         }
-        return fail("нет связи с сервером");
+        return HttpsFailure::no_connection;
     }
 
     long status = 0;
-    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 100 || status > 599)
-        return fail("непонятный ответ сервера");
-    result.ok = true;
-    result.status = static_cast<int>(status);
-    result.body = std::move(t.reply);
-    return result;
+    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return HttpsFailure::bad_reply;
+    return finished_reply(status, std::move(t.reply), max_reply_bytes);
 }
 
 }  // namespace brantelo::platform

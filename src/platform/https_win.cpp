@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "https.h"
-#include "system_library_win.h"
-#include "wide_win.h"
+#include "platform/https.h"
+#include "platform/system_library_win.h"
+#include "platform/wide_win.h"
 
 namespace brantelo::platform {
 
@@ -44,8 +44,7 @@ const WinHttp& winhttp() {
     return functions;
 }
 
-constexpr std::size_t kLargestReply = 65'536;
-constexpr DWORD kReadBuffer = 4'096;
+constexpr DWORD kReadBufferBytes = 4'096;
 constexpr wchar_t kHeaders[] = L"Content-Type: application/x-www-form-urlencoded\r\nAccept: text/plain\r\n";
 
 // A WinHTTP handle that closes itself.
@@ -76,29 +75,24 @@ HINTERNET open_session() {
 
 }  // namespace
 
-HttpsResult send_request(const HttpsTarget& target, const std::string& method, const std::string& full_path,
-                         const std::optional<std::string>& body, int timeout_ms) {
-    HttpsResult result;
-    auto fail = [&](const char* text) {
-        result.ok = false;
-        result.failure = text;
-        return result;
-    };
-
+Outcome<HttpsReply, HttpsFailure> send_request(const HttpsTarget& target, const std::string& method,
+                                               const std::string& full_path,
+                                               const std::optional<std::string>& body, int timeout_ms,
+                                               std::size_t max_reply_bytes) {
     Handle session(open_session());
-    if (!session) return fail("WinHttpOpen");
+    if (!session) return HttpsFailure::setup_failed;
     winhttp().SetTimeouts(session.get(), timeout_ms, timeout_ms, timeout_ms, timeout_ms);
 
     std::wstring host = to_wide(target.host);
     Handle connection(winhttp().Connect(session.get(), host.c_str(), target.port, 0));
-    if (!connection) return fail("WinHttpConnect");
+    if (!connection) return HttpsFailure::setup_failed;
 
     std::wstring verb = to_wide(method);
     std::wstring path = to_wide(full_path);
     Handle request(winhttp().OpenRequest(connection.get(), verb.c_str(), path.c_str(), nullptr,
                                          WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                          target.secure ? WINHTTP_FLAG_SECURE : 0));
-    if (!request) return fail("WinHttpOpenRequest");
+    if (!request) return HttpsFailure::setup_failed;
 
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     winhttp().SetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
@@ -110,32 +104,36 @@ HttpsResult send_request(const HttpsTarget& target, const std::string& method, c
         length = static_cast<DWORD>(body->size());
     }
     if (!winhttp().SendRequest(request.get(), kHeaders, static_cast<DWORD>(-1L), data, length, length, 0))
-        return fail("нет связи с сервером");
-    if (!winhttp().ReceiveResponse(request.get(), nullptr)) return fail("сервер не ответил");
+        return HttpsFailure::no_connection;
+    if (!winhttp().ReceiveResponse(request.get(), nullptr)) return HttpsFailure::no_reply;
 
     DWORD status = 0;
     DWORD status_size = sizeof status;
     if (!winhttp().QueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size,
-                                WINHTTP_NO_HEADER_INDEX) ||
-        status < 100 || status > 599)
-        return fail("непонятный ответ сервера");
+                                WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX))
+        return HttpsFailure::bad_reply;
+    if (status < 100 || status > 599) return HttpsFailure::bad_reply;
+
+    // Some WinHTTP versions end a body cut short by the server as if it were complete.
+    std::optional<std::uint64_t> declared;
+    DWORD reply_length = 0;
+    DWORD length_size = sizeof reply_length;
+    if (winhttp().QueryHeaders(request.get(), WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                               WINHTTP_HEADER_NAME_BY_INDEX, &reply_length, &length_size,
+                               WINHTTP_NO_HEADER_INDEX))
+        declared = reply_length;
 
     std::string reply;
-    char buffer[kReadBuffer];
+    char buffer[kReadBufferBytes];
     for (;;) {
         DWORD got = 0;
-        if (!winhttp().ReadData(request.get(), buffer, kReadBuffer, &got))
-            return fail("ответ сервера получен не полностью");
+        if (!winhttp().ReadData(request.get(), buffer, kReadBufferBytes, &got))
+            return HttpsFailure::reply_incomplete;
         if (got == 0) break;
         reply.append(buffer, got);
-        if (reply.size() > kLargestReply) return fail("ответ сервера слишком большой");
+        if (reply.size() > max_reply_bytes) return HttpsFailure::reply_too_large;
     }
-
-    result.ok = true;
-    result.status = static_cast<int>(status);
-    result.body = std::move(reply);
-    return result;
+    return finished_reply(static_cast<long>(status), std::move(reply), max_reply_bytes, declared);
 }
 
 }  // namespace brantelo::platform

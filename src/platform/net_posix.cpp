@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "net.h"
+#include "platform/net.h"
 
 namespace brantelo::platform {
 
@@ -17,10 +17,10 @@ namespace {
 
 int fd(const Socket& s) { return static_cast<int>(s.handle()); }
 
-std::string error_text(int code) {
+SystemError system_error(int code) {
     char buf[256] = {};
     const char* text = strerror_r(code, buf, sizeof buf);  // GNU form: returns the text
-    return std::string(text) + " (os error " + std::to_string(code) + ")";
+    return {code, std::string(text)};
 }
 
 void set_timeout(const Socket& s, int option, int ms) {
@@ -38,14 +38,6 @@ bool net_startup() {
     return true;
 }
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.release();
-    }
-    return *this;
-}
-
 void Socket::close() {
     if (handle_ != invalid) {
         ::close(static_cast<int>(handle_));
@@ -53,24 +45,17 @@ void Socket::close() {
     }
 }
 
-ListenResult listen_loopback(int backlog) {
-    ListenResult out;
+Outcome<Socket, SystemError> listen_loopback(int backlog) {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        out.error = error_text(errno);
-        return out;
-    }
+    if (s < 0) return system_error(errno);
     Socket sock(s);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = 0;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, backlog) != 0) {
-        out.error = error_text(errno);
-        return out;  // sock closes itself
-    }
-    out.socket = std::move(sock);
-    return out;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, backlog) != 0)
+        return system_error(errno);  // sock closes itself
+    return sock;
 }
 
 int bound_port(const Socket& listener) {
@@ -87,19 +72,19 @@ Socket accept_connection(const Socket& listener) {
     return Socket(s < 0 ? Socket::invalid : s);
 }
 
-bool peer_is_loopback(const Socket& s) {
+PeerAddress peer_address(const Socket& s) {
+    PeerAddress out;
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
-    if (getpeername(fd(s), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return false;
+    if (getpeername(fd(s), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return out;
     if (addr.ss_family == AF_INET) {
-        const auto* a = reinterpret_cast<const sockaddr_in*>(&addr);
-        return (ntohl(a->sin_addr.s_addr) >> 24) == 127;
+        out.family = PeerAddress::Family::ipv4;
+        std::memcpy(out.bytes.data(), &reinterpret_cast<const sockaddr_in*>(&addr)->sin_addr, 4);
+    } else if (addr.ss_family == AF_INET6) {
+        out.family = PeerAddress::Family::ipv6;
+        std::memcpy(out.bytes.data(), &reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_addr, 16);
     }
-    if (addr.ss_family == AF_INET6) {
-        const auto* a = reinterpret_cast<const sockaddr_in6*>(&addr);
-        return std::memcmp(&a->sin6_addr, &in6addr_loopback, sizeof(in6_addr)) == 0;
-    }
-    return false;
+    return out;
 }
 
 void set_recv_timeout(const Socket& s, int ms) { set_timeout(s, SO_RCVTIMEO, ms); }
@@ -110,17 +95,13 @@ void set_no_delay(const Socket& s) {
     setsockopt(fd(s), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-RecvResult recv_some(const Socket& s, char* buf, std::size_t len, std::size_t& n) {
-    n = 0;
+Outcome<std::size_t, RecvFailure> recv_some(const Socket& s, char* buf, std::size_t len) {
     for (;;) {
         ssize_t got = ::recv(fd(s), buf, len, 0);
-        if (got > 0) {
-            n = static_cast<std::size_t>(got);
-            return RecvResult::data;
-        }
-        if (got == 0) return RecvResult::closed;
+        if (got > 0) return static_cast<std::size_t>(got);
+        if (got == 0) return RecvFailure::closed;
         if (errno == EINTR) continue;
-        return RecvResult::failed;
+        return RecvFailure::failed;
     }
 }
 
@@ -130,16 +111,6 @@ long send_some(const Socket& s, const char* buf, std::size_t len) {
         if (sent < 0 && errno == EINTR) continue;
         return static_cast<long>(sent);
     }
-}
-
-bool send_all(const Socket& s, const char* buf, std::size_t len) {
-    while (len > 0) {
-        long sent = send_some(s, buf, len);
-        if (sent <= 0) return false;
-        buf += sent;
-        len -= static_cast<std::size_t>(sent);
-    }
-    return true;
 }
 
 void shutdown_send(const Socket& s) { ::shutdown(fd(s), SHUT_WR); }

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "net.h"
-#include "wide_win.h"
+#include "platform/net.h"
+#include "platform/wide_win.h"
 
 namespace brantelo::platform {
 
@@ -12,30 +12,20 @@ namespace {
 
 SOCKET sock(const Socket& s) { return static_cast<SOCKET>(s.handle()); }
 
-std::string error_text(int code) {
-    return system_message(static_cast<unsigned long>(code)) + " (os error " + std::to_string(code) + ")";
-}
+SystemError system_error(int code) { return {code, system_message(static_cast<unsigned long>(code))}; }
 
 void set_timeout(const Socket& s, int option, int ms) {
     DWORD value = static_cast<DWORD>(ms);
     setsockopt(sock(s), SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-constexpr int kMostPerCall = 1 << 30;  // the Winsock calls take an int length
+constexpr int kMostBytesPerCall = 1 << 30;  // the Winsock calls take an int length
 
 }  // namespace
 
 bool net_startup() {
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.release();
-    }
-    return *this;
 }
 
 void Socket::close() {
@@ -45,25 +35,18 @@ void Socket::close() {
     }
 }
 
-ListenResult listen_loopback(int backlog) {
-    ListenResult out;
+Outcome<Socket, SystemError> listen_loopback(int backlog) {
     SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                           WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s == INVALID_SOCKET) {
-        out.error = error_text(WSAGetLastError());
-        return out;
-    }
+    if (s == INVALID_SOCKET) return system_error(WSAGetLastError());
     Socket owned(static_cast<std::intptr_t>(s));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = 0;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(s, backlog) != 0) {
-        out.error = error_text(WSAGetLastError());
-        return out;  // owned closes itself
-    }
-    out.socket = std::move(owned);
-    return out;
+    if (bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(s, backlog) != 0)
+        return system_error(WSAGetLastError());  // owned closes itself
+    return owned;
 }
 
 int bound_port(const Socket& listener) {
@@ -83,19 +66,19 @@ Socket accept_connection(const Socket& listener) {
     return Socket(static_cast<std::intptr_t>(s));
 }
 
-bool peer_is_loopback(const Socket& s) {
+PeerAddress peer_address(const Socket& s) {
+    PeerAddress out;
     sockaddr_storage addr{};
     int len = sizeof addr;
-    if (getpeername(sock(s), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return false;
+    if (getpeername(sock(s), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return out;
     if (addr.ss_family == AF_INET) {
-        const auto* a = reinterpret_cast<const sockaddr_in*>(&addr);
-        return (ntohl(a->sin_addr.s_addr) >> 24) == 127;
+        out.family = PeerAddress::Family::ipv4;
+        std::memcpy(out.bytes.data(), &reinterpret_cast<const sockaddr_in*>(&addr)->sin_addr, 4);
+    } else if (addr.ss_family == AF_INET6) {
+        out.family = PeerAddress::Family::ipv6;
+        std::memcpy(out.bytes.data(), &reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_addr, 16);
     }
-    if (addr.ss_family == AF_INET6) {
-        const auto* a = reinterpret_cast<const sockaddr_in6*>(&addr);
-        return std::memcmp(&a->sin6_addr, &in6addr_loopback, sizeof(in6_addr)) == 0;
-    }
-    return false;
+    return out;
 }
 
 void set_recv_timeout(const Socket& s, int ms) { set_timeout(s, SO_RCVTIMEO, ms); }
@@ -106,39 +89,25 @@ void set_no_delay(const Socket& s) {
     setsockopt(sock(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
-RecvResult recv_some(const Socket& s, char* buf, std::size_t len, std::size_t& n) {
-    n = 0;
-    int want = len > static_cast<std::size_t>(kMostPerCall) ? kMostPerCall : static_cast<int>(len);
+Outcome<std::size_t, RecvFailure> recv_some(const Socket& s, char* buf, std::size_t len) {
+    int want = len > static_cast<std::size_t>(kMostBytesPerCall) ? kMostBytesPerCall : static_cast<int>(len);
     for (;;) {
         int got = recv(sock(s), buf, want, 0);
-        if (got > 0) {
-            n = static_cast<std::size_t>(got);
-            return RecvResult::data;
-        }
-        if (got == 0) return RecvResult::closed;
+        if (got > 0) return static_cast<std::size_t>(got);
+        if (got == 0) return RecvFailure::closed;
         int err = WSAGetLastError();
         if (err == WSAEINTR) continue;
-        return err == WSAESHUTDOWN ? RecvResult::shut_down : RecvResult::failed;
+        return err == WSAESHUTDOWN ? RecvFailure::shut_down : RecvFailure::failed;
     }
 }
 
 long send_some(const Socket& s, const char* buf, std::size_t len) {
-    int want = len > static_cast<std::size_t>(kMostPerCall) ? kMostPerCall : static_cast<int>(len);
+    int want = len > static_cast<std::size_t>(kMostBytesPerCall) ? kMostBytesPerCall : static_cast<int>(len);
     for (;;) {
         int sent = send(sock(s), buf, want, 0);
         if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEINTR) continue;
         return sent;
     }
-}
-
-bool send_all(const Socket& s, const char* buf, std::size_t len) {
-    while (len > 0) {
-        long sent = send_some(s, buf, len);
-        if (sent <= 0) return false;
-        buf += sent;
-        len -= static_cast<std::size_t>(sent);
-    }
-    return true;
 }
 
 void shutdown_send(const Socket& s) { shutdown(sock(s), SD_SEND); }

@@ -22,7 +22,7 @@ void write_stdout(const std::string& text);
 std::vector<std::string> command_line();
 
 // Starts program with args (each passed as one argument), without waiting for it and without a shell.
-bool start_process(const std::string& program, const std::vector<std::string>& args);
+[[nodiscard]] bool start_process(const std::string& program, const std::vector<std::string>& args);
 
 // Browsers to try for the application window, in order of preference (full paths; may not exist).
 std::vector<std::string> browser_candidates();

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <thread>
 
-#include "files.h"
-#include "process.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 extern char** environ;
 

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "files.h"
-#include "process.h"
-#include "wide_win.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/wide_win.h"
 
 namespace brantelo::platform {
 
@@ -54,7 +54,10 @@ void fatal(const std::string& message_utf8) {
 
 void exit_now(int code) {
     std::fflush(stdout);
-    ExitProcess(static_cast<UINT>(code));
+    // Not ExitProcess: its library detach code takes a lock that a connection thread killed mid-way may
+    // hold, and the process would spin for ever. The launch address has been written already.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    for (;;) Sleep(INFINITE);  // TerminateProcess on the own process does not return
 }
 
 void write_stdout(const std::string& text) {

@@ -7,6 +7,6 @@
 namespace brantelo::platform {
 
 // Fills buf with len random bytes; false when the system reports failure.
-bool random_bytes(std::uint8_t* buf, std::size_t len);
+[[nodiscard]] bool random_bytes(std::uint8_t* buf, std::size_t len);
 
 }  // namespace brantelo::platform

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "random.h"
+#include "platform/random.h"
 
 namespace brantelo::platform {
 

@@ -1,4 +1,4 @@
-#include "rwlock.h"
+#include "platform/rwlock.h"
 
 #include <shared_mutex>
 

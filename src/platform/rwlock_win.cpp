@@ -2,7 +2,7 @@
 // library's rwlock) was seen to let two writers in at once, so the Host does not rely on it here.
 #include <windows.h>
 
-#include "rwlock.h"
+#include "platform/rwlock.h"
 
 namespace brantelo::platform {
 

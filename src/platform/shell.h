@@ -7,9 +7,9 @@ namespace brantelo::platform {
 
 // Hands a URL or a file path to the desktop's default opener, never through a command interpreter.
 // True when the opener accepted it.
-bool shell_open(const std::string& target);
+[[nodiscard]] bool shell_open(const std::string& target);
 
 // Shows the file selected in the desktop's file manager. True when the file manager was started.
-bool show_in_folder(const std::string& path);
+[[nodiscard]] bool show_in_folder(const std::string& path);
 
 }  // namespace brantelo::platform

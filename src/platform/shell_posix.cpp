@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell.h"
-#include "timer.h"
+#include "platform/shell.h"
+#include "platform/timer.h"
 
 extern char** environ;
 

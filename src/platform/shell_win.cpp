@@ -3,17 +3,26 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include "shell.h"
-#include "wide_win.h"
+#include "platform/shell.h"
+#include "platform/wide_win.h"
 
 namespace brantelo::platform {
 
 bool shell_open(const std::string& target) {
     // The shell may hand the request to COM-based handlers.
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    HINSTANCE r = ShellExecuteW(nullptr, L"open", to_wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const std::wstring file = to_wide(target);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // The calling thread ends right after this call: a start through a DDE or delegate handler must be
+    // complete before it returns, or it can be lost.
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    const bool started = ShellExecuteExW(&info) && reinterpret_cast<INT_PTR>(info.hInstApp) > 32;
     if (SUCCEEDED(com)) CoUninitialize();
-    return reinterpret_cast<INT_PTR>(r) > 32;
+    return started;
 }
 
 }  // namespace brantelo::platform

@@ -1,8 +1,8 @@
 // Functions of the system libraries that the loader does not always take from the system folder
-// (bcrypt.dll, winhttp.dll are no "known DLLs"). Linked as ordinary imports they would be resolved before
-// the program can restrict the library search, so a library of the same name beside the program (in a
-// Downloads folder, say) would be loaded. They are loaded at run time from the system folder alone, once,
-// and stay loaded for the whole run.
+// (bcrypt.dll, winhttp.dll, cryptbase.dll are no "known DLLs"). Linked as ordinary imports they would be
+// resolved before the program can restrict the library search, so a library of the same name beside the
+// program (in a Downloads folder, say) would be loaded. They are loaded at run time from the system folder
+// alone, once, and stay loaded for the whole run.
 #pragma once
 
 #include <windows.h>

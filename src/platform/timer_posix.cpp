@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "timer.h"
+#include "platform/timer.h"
 
 namespace brantelo::platform {
 

@@ -21,7 +21,9 @@ async function watchedPage(context) {
   await context.addInitScript(() => {
     window.__violations = [];
     window.__bannerSeen = 0;
-    document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+    document.addEventListener('securitypolicyviolation', (e) =>
+      window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`),
+    );
     new MutationObserver(() => {
       if (document.getElementById('lost')) window.__bannerSeen += 1;
     }).observe(document, { childList: true, subtree: true });
@@ -60,7 +62,8 @@ test('the launch URL opens the Page with the session cookie, without errors or C
   // pdf.js is loaded by the module, and the Page holds its stream to the Host.
   await page.waitForFunction(() => !!window.pdfjsLib, null, { timeout: 30_000 });
   await sleep(1_500);
-  for (const p of ['/', '/app.css', '/app.js', '/boot.mjs', '/pdf.min.mjs', '/events']) assert.ok(requests.includes(p), `${p} requested: ${requests.join(' ')}`);
+  for (const p of ['/', '/app.css', '/app.js', '/boot.mjs', '/pdf.min.mjs', '/events'])
+    assert.ok(requests.includes(p), `${p} requested: ${requests.join(' ')}`);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   assert.deepEqual(problems, []);
   assert.equal(await page.locator('#lost').count(), 0);
@@ -104,9 +107,12 @@ for (const lang of ['ru', 'en']) {
     assert.deepEqual(style, { position: 'fixed', left: '16px', right: '16px', bottom: '16px', zIndex: '9' });
 
     // The text stays when the language changes, and the banner stays while the Host is gone.
-    await page.evaluate((l) => {
-      document.documentElement.lang = l;
-    }, lang === 'en' ? 'ru' : 'en');
+    await page.evaluate(
+      (l) => {
+        document.documentElement.lang = l;
+      },
+      lang === 'en' ? 'ru' : 'en',
+    );
     await sleep(4_500);
     assert.equal(await page.locator('#lost').count(), 1, 'exactly one banner');
     assert.equal((await banner.textContent()).trim(), lang === 'en' ? EN : RU);

@@ -10,9 +10,23 @@ shift
 case "$program" in /*) ;; *) program="$repo/$program" ;; esac
 [ -x "$program" ] || [ -f "$program" ] || { echo "no program at $program" >&2; exit 1; }
 
-# Every test file runs at once: the idle-exit file alone takes three minutes.
-files=$(ls "$repo"/tests/host/*.test.mjs | wc -l)
-concurrency=$(( files > 4 ? files : 4 ))
+# The idle-exit file alone takes three minutes: it runs in a runner of its own, started first, while the
+# other files run at once beside it.
+idle="$repo/tests/host/idle_exit.test.mjs"
+others=()
+for f in "$repo"/tests/host/*.test.mjs; do
+  [ "$f" = "$idle" ] || others+=("$f")
+done
+concurrency=$(( ${#others[@]} > 4 ? ${#others[@]} : 4 ))
+
+run_all() {
+  local idle_status=0 others_status=0
+  node --test "$@" "$idle" &
+  local idle_pid=$!
+  node --test --test-concurrency="$concurrency" "$@" "${others[@]}" || others_status=$?
+  wait "$idle_pid" || idle_status=$?
+  (( idle_status == 0 && others_status == 0 ))
+}
 
 if [[ "$program" == *.exe ]]; then
   export WINEPREFIX="${WINEPREFIX:-$repo/build/wineprefix}"
@@ -28,10 +42,10 @@ if [[ "$program" == *.exe ]]; then
   node -e "import('$repo/tests/host/harness.mjs').then((h) => h.prepareWine())"
   export BRANTELO_WINE_READY="$WINEPREFIX"
   status=0
-  node --test --test-concurrency="$concurrency" "$@" "$repo"/tests/host/ || status=$?
+  run_all "$@" || status=$?
   wineserver -k || true
   exit $status
 else
   export BRANTELO_HOST="$program"
-  exec node --test --test-concurrency="$concurrency" "$@" "$repo"/tests/host/
+  run_all "$@"
 fi

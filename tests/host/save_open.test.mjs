@@ -1,7 +1,16 @@
 // Saving workbooks to the Downloads folder and opening them, against the running Host.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import os from 'node:os';
 import { join } from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -43,7 +52,8 @@ async function startWithSession(t, options) {
 }
 
 export function save({ host, session }, name, body, { retryBusy = false } = {}) {
-  const path = name === undefined ? '/save' : `/save?name=${typeof name === 'string' ? encodeURIComponent(name) : name.raw}`;
+  const path =
+    name === undefined ? '/save' : `/save?name=${typeof name === 'string' ? encodeURIComponent(name) : name.raw}`;
   const once = () => action(host, session, path, body);
   if (!retryBusy) return once();
   // The server serves 48 connections at a time and refuses the rest with 503: such a save is sent again.
@@ -59,7 +69,13 @@ function open({ host, session }, mode, path) {
   const q = [];
   if (mode !== undefined) q.push(`mode=${encodeURIComponent(mode)}`);
   if (path !== undefined) q.push(`path=${encodeURIComponent(path)}`);
-  return request(host, { method: 'POST', path: `/open?${q.join('&')}`, cookie: session.cookie, origin: true, fetchSite: 'same-origin' });
+  return request(host, {
+    method: 'POST',
+    path: `/open?${q.join('&')}`,
+    cookie: session.cookie,
+    origin: true,
+    fetchSite: 'same-origin',
+  });
 }
 
 function savedPath(res) {
@@ -112,6 +128,47 @@ test('wished-for names become safe file names', async (t) => {
     assert.equal(path, inDownloads(ctx, file), `name ${JSON.stringify(name)}`);
   }
   assert.equal(readdirSync(ctx.host.dirs.downloads).length, cases.length);
+  await ctx.host.stop();
+});
+
+test('superscript digits one to three make device names too', async (t) => {
+  const ctx = await startWithSession(t);
+  for (const [name, file] of [
+    ['COM\u00B9', '_COM\u00B9.xlsx'],
+    ['lpt\u00B3.log', '_lpt\u00B3.log.xlsx'],
+    ['COM\u2074', 'COM\u2074.xlsx'],
+  ]) {
+    const path = savedPath(await save(ctx, name, workbook({ tag: file })));
+    assert.equal(path, inDownloads(ctx, file), `name ${JSON.stringify(name)}`);
+  }
+  await ctx.host.stop();
+});
+
+test('a long name is shortened by whole characters until the system can hold the file', async (t) => {
+  // A deep Downloads folder (beyond Windows' path limit with the full name) and 120 characters of four
+  // bytes each (480 bytes, beyond Linux's 255-byte name limit).
+  let downloads = join(tempFolder(), 'Downloads');
+  while (hostPath(downloads).length < 150) downloads = join(downloads, 'папка_для_файлов');
+  mkdirSync(downloads, { recursive: true });
+  const env = isWine ? { QVR_TEST_DOWNLOADS: hostPath(downloads) } : { XDG_DOWNLOAD_DIR: downloads };
+  const ctx = await startWithSession(t, { env });
+  const swimmer = '\u{1F3CA}';
+  const wished = swimmer.repeat(120);
+  const first = savedPath(await save(ctx, wished, workbook({ tag: 'a' })));
+  const second = savedPath(await save(ctx, wished, workbook({ tag: 'b' })));
+  for (const [path, suffix, tag] of [
+    [first, '.xlsx', 'a'],
+    [second, ' (1).xlsx', 'b'],
+  ]) {
+    const name = path.slice(hostPath(downloads).length + 1);
+    assert.ok(name.endsWith(suffix), name);
+    const base = name.slice(0, -suffix.length);
+    assert.ok(base.length > 0 && wished.startsWith(base), `a prefix of whole characters: ${base}`);
+    assert.ok(Buffer.byteLength(name) <= 255, `${Buffer.byteLength(name)} bytes`);
+    if (isWine) assert.ok(path.length < 260, `${path.length} UTF-16 units`);
+    assert.deepEqual(readFileSync(localPath(path)), workbook({ tag }));
+  }
+  assert.notEqual(first, second);
   await ctx.host.stop();
 });
 
@@ -178,7 +235,9 @@ test('a Downloads folder that cannot be made gives 500 and leaves nothing behind
   writeFileSync(blocker, 'a regular file where a folder should be');
   for (const downloads of [blocker, join(blocker, 'Downloads')]) {
     // Under Windows a known folder that cannot be used falls back to the profile's Downloads: block both.
-    const env = isWine ? { QVR_TEST_DOWNLOADS: hostPath(downloads), USERPROFILE: hostPath(blocker) } : { XDG_DOWNLOAD_DIR: downloads };
+    const env = isWine
+      ? { QVR_TEST_DOWNLOADS: hostPath(downloads), USERPROFILE: hostPath(blocker) }
+      : { XDG_DOWNLOAD_DIR: downloads };
     const ctx = await startWithSession(t, { env });
     const res = await save(ctx, 'x', workbook());
     assert.equal(res.status, 500, downloads);
@@ -274,7 +333,8 @@ async function startWithStandIns(t, exitCodes, downloadsName) {
 }
 
 function assertNothingRan(ctx) {
-  for (const folder of [ctx.dir, ctx.downloads, ctx.host.dirs.root]) assert.equal(existsSync(join(folder, 'pwned')), false, 'no command ran');
+  for (const folder of [ctx.dir, ctx.downloads, ctx.host.dirs.root])
+    assert.equal(existsSync(join(folder, 'pwned')), false, 'no command ran');
 }
 
 // Quotes, ";", "$(…)", back-quotes, "&" and spaces, in the folder and in the name alike.
@@ -282,20 +342,29 @@ const HOSTILE_FOLDER = `dl "q" ; $(touch pwned) \`touch pwned\` 'x'`;
 const HOSTILE_NAME = `it's ; $(touch pwned) \`touch pwned\` & echo $HOME`;
 // Windows names cannot hold double quotes; everything else a command interpreter would read is here.
 const HOSTILE_WINDOWS_NAME = `it's ; $(touch pwned) & echo %PATH% ^ x`;
-const fileUri = (p) => 'file://' + p.split('/').map((s) => encodeURIComponent(s).replace(/[!'()*]/g, (c) => '%' + c.charCodeAt(0).toString(16).toUpperCase())).join('/');
+const fileUri = (p) =>
+  'file://' +
+  p
+    .split('/')
+    .map((s) => encodeURIComponent(s).replace(/[!'()*]/g, (c) => '%' + c.charCodeAt(0).toString(16).toUpperCase()))
+    .join('/');
 
-test('opening a saved file hands its path, as one argument, to xdg-open', { skip: isWine && 'the desktop opener of Linux' }, async (t) => {
-  const ctx = await startWithStandIns(t, {}, HOSTILE_FOLDER);
-  const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
-  assert.equal(path, join(ctx.downloads, HOSTILE_NAME + '.xlsx'));
+test(
+  'opening a saved file hands its path, as one argument, to xdg-open',
+  { skip: isWine && 'the desktop opener of Linux' },
+  async (t) => {
+    const ctx = await startWithStandIns(t, {}, HOSTILE_FOLDER);
+    const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
+    assert.equal(path, join(ctx.downloads, HOSTILE_NAME + '.xlsx'));
 
-  const res = await open(ctx, 'file', path);
-  assert.equal(res.status, 200);
-  assert.equal(res.text, 'ok');
-  assert.deepEqual(ctx.standIns.calls(), [['xdg-open', path]]);
-  assertNothingRan(ctx);
-  await ctx.host.stop();
-});
+    const res = await open(ctx, 'file', path);
+    assert.equal(res.status, 200);
+    assert.equal(res.text, 'ok');
+    assert.deepEqual(ctx.standIns.calls(), [['xdg-open', path]]);
+    assertNothingRan(ctx);
+    await ctx.host.stop();
+  },
+);
 
 test('an opener that fails gives 500', { skip: isWine && 'the desktop opener of Linux' }, async (t) => {
   const ctx = await startWithStandIns(t, { 'xdg-open': 3 }, 'Downloads');
@@ -307,43 +376,75 @@ test('an opener that fails gives 500', { skip: isWine && 'the desktop opener of 
   await ctx.host.stop();
 });
 
-test('showing a saved file asks the file manager over D-Bus to select it', { skip: isWine && 'the desktop of Linux' }, async (t) => {
-  const ctx = await startWithStandIns(t, {}, HOSTILE_FOLDER);
-  const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
-  const res = await open(ctx, 'folder', path);
-  assert.equal(res.status, 200);
-  assert.equal(res.text, 'ok');
-  const uri = fileUri(path);
-  assert.deepEqual(ctx.standIns.calls(), [
-    ['gdbus', 'call', '--session', '--timeout', '5', '--dest', 'org.freedesktop.FileManager1', '--object-path', '/org/freedesktop/FileManager1',
-      '--method', 'org.freedesktop.FileManager1.ShowItems', `['${uri}']`, "''"],
-  ]);
-  assert.equal(decodeURIComponent(new URL(uri).pathname), path);
-  assertNothingRan(ctx);
-  await ctx.host.stop();
-});
+test(
+  'showing a saved file asks the file manager over D-Bus to select it',
+  { skip: isWine && 'the desktop of Linux' },
+  async (t) => {
+    const ctx = await startWithStandIns(t, {}, HOSTILE_FOLDER);
+    const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
+    const res = await open(ctx, 'folder', path);
+    assert.equal(res.status, 200);
+    assert.equal(res.text, 'ok');
+    const uri = fileUri(path);
+    assert.deepEqual(ctx.standIns.calls(), [
+      [
+        'gdbus',
+        'call',
+        '--session',
+        '--timeout',
+        '5',
+        '--dest',
+        'org.freedesktop.FileManager1',
+        '--object-path',
+        '/org/freedesktop/FileManager1',
+        '--method',
+        'org.freedesktop.FileManager1.ShowItems',
+        `['${uri}']`,
+        "''",
+      ],
+    ]);
+    assert.equal(decodeURIComponent(new URL(uri).pathname), path);
+    assertNothingRan(ctx);
+    await ctx.host.stop();
+  },
+);
 
-test('without a file manager on D-Bus the folder goes to xdg-open', { skip: isWine && 'the desktop of Linux' }, async (t) => {
-  const ctx = await startWithStandIns(t, { gdbus: 1, 'dbus-send': 1 }, HOSTILE_FOLDER);
-  const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
-  const res = await open(ctx, 'folder', path);
-  assert.equal(res.status, 200);
-  const calls = ctx.standIns.calls();
-  assert.deepEqual(calls.map((c) => c[0]), ['gdbus', 'dbus-send', 'xdg-open']);
-  assert.deepEqual(calls[1].slice(1), ['--session', '--print-reply', '--reply-timeout=5000', '--dest=org.freedesktop.FileManager1',
-    '/org/freedesktop/FileManager1', 'org.freedesktop.FileManager1.ShowItems', `array:string:${fileUri(path)}`, 'string:']);
-  assert.deepEqual(calls[2], ['xdg-open', ctx.downloads]);
-  assertNothingRan(ctx);
+test(
+  'without a file manager on D-Bus the folder goes to xdg-open',
+  { skip: isWine && 'the desktop of Linux' },
+  async (t) => {
+    const ctx = await startWithStandIns(t, { gdbus: 1, 'dbus-send': 1 }, HOSTILE_FOLDER);
+    const path = savedPath(await save(ctx, HOSTILE_NAME, workbook()));
+    const res = await open(ctx, 'folder', path);
+    assert.equal(res.status, 200);
+    const calls = ctx.standIns.calls();
+    assert.deepEqual(
+      calls.map((c) => c[0]),
+      ['gdbus', 'dbus-send', 'xdg-open'],
+    );
+    assert.deepEqual(calls[1].slice(1), [
+      '--session',
+      '--print-reply',
+      '--reply-timeout=5000',
+      '--dest=org.freedesktop.FileManager1',
+      '/org/freedesktop/FileManager1',
+      'org.freedesktop.FileManager1.ShowItems',
+      `array:string:${fileUri(path)}`,
+      'string:',
+    ]);
+    assert.deepEqual(calls[2], ['xdg-open', ctx.downloads]);
+    assertNothingRan(ctx);
 
-  // When xdg-open fails too, the folder cannot be shown.
-  await ctx.host.stop();
-  const none = await startWithStandIns(t, { gdbus: 1, 'dbus-send': 1, 'xdg-open': 1 }, 'Downloads');
-  const p2 = savedPath(await save(none, 'x', workbook()));
-  const res2 = await open(none, 'folder', p2);
-  assert.equal(res2.status, 500);
-  assert.equal(res2.text, CANNOT_OPEN);
-  await none.host.stop();
-});
+    // When xdg-open fails too, the folder cannot be shown.
+    await ctx.host.stop();
+    const none = await startWithStandIns(t, { gdbus: 1, 'dbus-send': 1, 'xdg-open': 1 }, 'Downloads');
+    const p2 = savedPath(await save(none, 'x', workbook()));
+    const res2 = await open(none, 'folder', p2);
+    assert.equal(res2.status, 500);
+    assert.equal(res2.text, CANNOT_OPEN);
+    await none.host.stop();
+  },
+);
 
 // ---- the Windows shell (under wine): the started program's own argument vector, read from /proc
 
@@ -374,41 +475,56 @@ function wineReg(...args) {
   assert.equal(r.status, 0, `wine reg ${args.join(' ')}`);
 }
 
-test('Explorer is started with the file selected, the path intact', { skip: !isWine && 'the Windows program' }, async (t) => {
-  const ctx = await startWithSession(t);
-  const path = savedPath(await save(ctx, HOSTILE_WINDOWS_NAME, workbook()));
-  assert.equal(path, inDownloads(ctx, HOSTILE_WINDOWS_NAME + '.xlsx'));
-  const res = await open(ctx, 'folder', path);
-  assert.equal(res.status, 200);
-  assert.equal(res.text, 'ok');
-  const argv = await startedProgram(`/select,${path}`);
-  assert.match(argv[0], /^C:\\windows\\explorer\.exe$/i);
-  assert.equal(argv.length, 2, JSON.stringify(argv));
-  assert.equal(existsSync(join(ctx.host.dirs.root, 'pwned')), false, 'no command ran');
-  await ctx.host.stop();
-});
+test(
+  'Explorer is started with the file selected, the path intact',
+  { skip: !isWine && 'the Windows program' },
+  async (t) => {
+    const ctx = await startWithSession(t);
+    const path = savedPath(await save(ctx, HOSTILE_WINDOWS_NAME, workbook()));
+    assert.equal(path, inDownloads(ctx, HOSTILE_WINDOWS_NAME + '.xlsx'));
+    const res = await open(ctx, 'folder', path);
+    assert.equal(res.status, 200);
+    assert.equal(res.text, 'ok');
+    const argv = await startedProgram(`/select,${path}`);
+    assert.match(argv[0], /^C:\\windows\\explorer\.exe$/i);
+    assert.equal(argv.length, 2, JSON.stringify(argv));
+    assert.equal(existsSync(join(ctx.host.dirs.root, 'pwned')), false, 'no command ran');
+    await ctx.host.stop();
+  },
+);
 
-test('the shell opens a saved file with the program registered for workbooks', { skip: !isWine && 'the Windows program' }, async (t) => {
-  // The test prefix knows no program for ".xlsx" until this test names one; without it the shell refuses.
-  const ctx = await startWithSession(t);
-  // Wine's shell expands %…% in the file it is given, so this name carries none.
-  const name = HOSTILE_WINDOWS_NAME.replace(/%/g, '');
-  const path = savedPath(await save(ctx, name, workbook()));
-  assert.equal(path, inDownloads(ctx, name + '.xlsx'));
-  spawnSync('wine', ['reg', 'delete', 'HKCR\\.xlsx', '/f'], { env: wineEnv(), stdio: 'ignore', timeout: 60_000 });
-  const refused = await open(ctx, 'file', path);
-  assert.equal(refused.status, 500);
-  assert.equal(refused.text, CANNOT_OPEN);
+test(
+  'the shell opens a saved file with the program registered for workbooks',
+  { skip: !isWine && 'the Windows program' },
+  async (t) => {
+    // The test prefix knows no program for ".xlsx" until this test names one; without it the shell refuses.
+    const ctx = await startWithSession(t);
+    // Wine's shell expands %…% in the file it is given, so this name carries none.
+    const name = HOSTILE_WINDOWS_NAME.replace(/%/g, '');
+    const path = savedPath(await save(ctx, name, workbook()));
+    assert.equal(path, inDownloads(ctx, name + '.xlsx'));
+    spawnSync('wine', ['reg', 'delete', 'HKCR\\.xlsx', '/f'], { env: wineEnv(), stdio: 'ignore', timeout: 60_000 });
+    const refused = await open(ctx, 'file', path);
+    assert.equal(refused.status, 500);
+    assert.equal(refused.text, CANNOT_OPEN);
 
-  wineReg('add', 'HKCR\\.xlsx', '/ve', '/d', 'Brantelo.TestWorkbook', '/f');
-  wineReg('add', 'HKCR\\Brantelo.TestWorkbook\\shell\\open\\command', '/ve', '/d', '"C:\\windows\\system32\\notepad.exe" "%1"', '/f');
-  const res = await open(ctx, 'file', path);
-  assert.equal(res.status, 200, res.text);
-  assert.equal(res.text, 'ok');
-  const argv = await startedProgram(path);
-  assert.match(argv[0], /notepad\.exe$/i);
-  assert.deepEqual(argv.slice(1), [path]);
-  assert.equal(existsSync(join(ctx.host.dirs.root, 'pwned')), false, 'no command ran');
-  wineReg('delete', 'HKCR\\.xlsx', '/f');
-  await ctx.host.stop();
-});
+    wineReg('add', 'HKCR\\.xlsx', '/ve', '/d', 'Brantelo.TestWorkbook', '/f');
+    wineReg(
+      'add',
+      'HKCR\\Brantelo.TestWorkbook\\shell\\open\\command',
+      '/ve',
+      '/d',
+      '"C:\\windows\\system32\\notepad.exe" "%1"',
+      '/f',
+    );
+    const res = await open(ctx, 'file', path);
+    assert.equal(res.status, 200, res.text);
+    assert.equal(res.text, 'ok');
+    const argv = await startedProgram(path);
+    assert.match(argv[0], /notepad\.exe$/i);
+    assert.deepEqual(argv.slice(1), [path]);
+    assert.equal(existsSync(join(ctx.host.dirs.root, 'pwned')), false, 'no command ran');
+    wineReg('delete', 'HKCR\\.xlsx', '/f');
+    await ctx.host.stop();
+  },
+);

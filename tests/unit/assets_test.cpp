@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "main/assets.h"
-#include "main/events.h"
-#include "main/startup.h"
-#include "main/window.h"
+#include "app/startup.h"
+#include "app/window.h"
+#include "base/hex.h"
+#include "server/assets.h"
+#include "server/content_types.h"
+#include "server/events.h"
 
 using namespace brantelo;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "main/guard.h"
-#include "main/routes.h"
+#include "app/routes.h"
+#include "server/guard.h"
 
 using namespace brantelo;
 
@@ -13,10 +13,10 @@ namespace {
 const std::string kKey(64, 'a');
 const std::string kToken(64, 'b');
 
-void fill(HostState& st) {
+void fill(ServerState& st) {
     st.port = 5000;
-    st.host_value = "127.0.0.1:5000";
-    st.origin_value = "http://127.0.0.1:5000";
+    st.expected_host = "127.0.0.1:5000";
+    st.expected_origin = "http://127.0.0.1:5000";
     st.launch_key = kKey;
     st.cookie_name = "qvrs_5000";
     st.session_token = kToken;
@@ -96,14 +96,14 @@ TEST(Guard, JudgesRequestsInOrder) {
         {"key on another path", request("GET", "/app.js", "k=" + kKey, {kHost}), GuardVerdict::no_session},
         {"key with POST", request("POST", "/", "k=" + kKey, {kHost}), GuardVerdict::no_session},
     };
-    HostState st;
+    ServerState st;
     fill(st);
     for (const Case& c : cases) EXPECT_EQ(judge_request(st, c.r), c.want) << c.label;
     EXPECT_FALSE(st.launch_key_used.load());
 }
 
 TEST(Guard, AcceptsTheLaunchKeyOnce) {
-    HostState st;
+    ServerState st;
     fill(st);
     Request launch = request("GET", "/", "k=" + kKey, {kHost});
     EXPECT_EQ(judge_request(st, launch), GuardVerdict::launch_accepted);
@@ -114,7 +114,7 @@ TEST(Guard, AcceptsTheLaunchKeyOnce) {
 }
 
 TEST(Guard, WrongKeyKeepsTheKeyFresh) {
-    HostState st;
+    ServerState st;
     fill(st);
     EXPECT_EQ(judge_request(st, request("GET", "/", "k=" + kKey + "0", {kHost})), GuardVerdict::stale_launch);
     EXPECT_EQ(judge_request(st, request("GET", "/", "k=" + kKey, {{"host", "localhost:5000"}})),
@@ -140,7 +140,7 @@ TEST(Guard, ChecksActions) {
         {"trailing slash", {{"origin", "http://127.0.0.1:5000/"}}, false},
         {"null origin", {{"origin", "null"}}, false},
     };
-    HostState st;
+    ServerState st;
     fill(st);
     for (const Case& c : cases)
         EXPECT_EQ(action_allowed(st, request("POST", "/save", "", c.headers)), c.want) << c.label;
@@ -182,9 +182,9 @@ TEST(Routes, ChoosesHandlers) {
     };
     for (const Case& c : cases) {
         const Asset* a = nullptr;
-        EXPECT_EQ(decide_route(table, c.method, c.path, &a), c.want) << c.method << " " << c.path;
+        EXPECT_EQ(decide_route(table, c.method, c.path, &a).kind, c.want) << c.method << " " << c.path;
         EXPECT_EQ(a != nullptr, find_asset(table, c.path) != nullptr);
     }
     AssetTable without_prefs(table.begin(), table.begin() + 2);
-    EXPECT_EQ(decide_route(without_prefs, "GET", "/prefs.js", nullptr), RouteKind::prefs_js);
+    EXPECT_EQ(decide_route(without_prefs, "GET", "/prefs.js", nullptr).kind, RouteKind::prefs_js);
 }

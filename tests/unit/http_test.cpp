@@ -2,9 +2,18 @@
 
 #include <string>
 
-#include "main/http.h"
+#include "base/json.h"
+#include "server/http.h"
+#include "server/limits.h"
 
 using namespace brantelo;
+
+namespace {
+
+// 0 for a head that parses, else the status of its refusal.
+int status_of(const Outcome<Request>& p) { return p ? 0 : p.failure().status; }
+
+}  // namespace
 
 namespace {
 
@@ -41,24 +50,24 @@ TEST(HttpHead, RefusesMalformedHeads) {
         {"non-ASCII target", "GET /\xD0\xBF HTTP/1.1", 0},
         {"header value with colon", "POST /save?a=1 HTTP/1.1\r\nHost: 127.0.0.1:80", 0},
     };
-    for (const HeadCase& c : cases) EXPECT_EQ(parse_head(c.head).status, c.status) << c.label;
+    for (const HeadCase& c : cases) EXPECT_EQ(status_of(parse_head(c.head)), c.status) << c.label;
 }
 
 TEST(HttpHead, SplitsTargetAndKeepsHeadersInOrder) {
-    HeadParse p = parse_head(
+    Outcome<Request> p = parse_head(
         "POST /a/b%20c?x=1?y=2 HTTP/1.1\r\nHoSt:  127.0.0.1:5 \r\nX-\xC3\x84: \xC2\xA0v "
         "a\xE3\x80\x80\r\nhost: again");
-    ASSERT_EQ(p.status, 0);
-    EXPECT_EQ(p.request.method, "POST");
-    EXPECT_EQ(p.request.path, "/a/b%20c");
-    EXPECT_EQ(p.request.query, "x=1?y=2");
-    ASSERT_EQ(p.request.headers.size(), 3u);
-    EXPECT_EQ(p.request.headers[0].name, "host");
-    EXPECT_EQ(p.request.headers[0].value, "127.0.0.1:5");
-    EXPECT_EQ(p.request.headers[1].name, "x-\xC3\x84");  // only ASCII letters are lower-cased
-    EXPECT_EQ(p.request.headers[1].value, "v a");        // Unicode spaces trimmed at both ends
-    EXPECT_EQ(p.request.headers[2].value, "again");
-    EXPECT_EQ(parse_head("GET / HTTP/1.1").request.query, "");
+    ASSERT_EQ(status_of(p), 0);
+    EXPECT_EQ(p->method, "POST");
+    EXPECT_EQ(p->path, "/a/b%20c");
+    EXPECT_EQ(p->query, "x=1?y=2");
+    ASSERT_EQ(p->headers.size(), 3u);
+    EXPECT_EQ(p->headers[0].name, "host");
+    EXPECT_EQ(p->headers[0].value, "127.0.0.1:5");
+    EXPECT_EQ(p->headers[1].name, "x-\xC3\x84");  // only ASCII letters are lower-cased
+    EXPECT_EQ(p->headers[1].value, "v a");        // Unicode spaces trimmed at both ends
+    EXPECT_EQ(p->headers[2].value, "again");
+    EXPECT_EQ(parse_head("GET / HTTP/1.1")->query, "");
 }
 
 TEST(HttpHead, FindsTheBlankLineWithinTheLimit) {
@@ -70,15 +79,15 @@ TEST(HttpHead, FindsTheBlankLineWithinTheLimit) {
     EXPECT_EQ(scan_head("GET").kind, HeadScanKind::incomplete);
     EXPECT_EQ(scan_head("GET / HTTP/1.1\n\n").kind, HeadScanKind::incomplete);  // bare line feeds
 
-    std::string at_limit = "GET /" + std::string(kMaxHead - 5, 'a') + "\r\n\r\n";
+    std::string at_limit = "GET /" + std::string(kMaxHeadBytes - 5, 'a') + "\r\n\r\n";
     EXPECT_EQ(scan_head(at_limit).kind, HeadScanKind::complete);
-    EXPECT_EQ(scan_head(at_limit).head_len, kMaxHead);
+    EXPECT_EQ(scan_head(at_limit).head_len, kMaxHeadBytes);
 
-    std::string past_limit = "GET /" + std::string(kMaxHead - 4, 'a') + "\r\n\r\n";
+    std::string past_limit = "GET /" + std::string(kMaxHeadBytes - 4, 'a') + "\r\n\r\n";
     EXPECT_EQ(scan_head(past_limit).kind, HeadScanKind::too_large);
 
-    EXPECT_EQ(scan_head(std::string(kMaxHead, 'a')).kind, HeadScanKind::incomplete);
-    EXPECT_EQ(scan_head(std::string(kMaxHead + 1, 'a')).kind, HeadScanKind::too_large);
+    EXPECT_EQ(scan_head(std::string(kMaxHeadBytes, 'a')).kind, HeadScanKind::incomplete);
+    EXPECT_EQ(scan_head(std::string(kMaxHeadBytes + 1, 'a')).kind, HeadScanKind::too_large);
 }
 
 TEST(HttpQuery, LooksUpParameters) {
@@ -156,15 +165,14 @@ TEST(HttpBody, ChecksTheDeclaredLengthBeforeReading) {
     for (const Case& c : cases) {
         Request r;
         r.headers = c.headers;
-        BodyCheck check = check_body(r, 100);
-        EXPECT_EQ(check.ok ? 0 : check.status, c.status) << c.label;
+        Outcome<std::uint64_t> check = check_body(r, 100);
+        EXPECT_EQ(check ? 0 : check.failure().status, c.status) << c.label;
     }
     Request r;
     r.headers = {{"content-length", "+0012"}};
-    EXPECT_EQ(check_body(r, 100).length, 12u);
-    EXPECT_EQ(check_body(r, 100).message, "");
+    EXPECT_EQ(check_body(r, 100).value(), 12u);
     r.headers = {{"content-length", "x"}};
-    EXPECT_EQ(check_body(r, 100).message, "Не указан размер файла");
+    EXPECT_EQ(check_body(r, 100).failure().message, "Не указан размер файла");
 }
 
 TEST(HttpJson, WritesStringLiterals) {
@@ -174,6 +182,12 @@ TEST(HttpJson, WritesStringLiterals) {
     EXPECT_EQ(json_text(""), "\"\"");
     EXPECT_EQ(json_text("a/b\x7f\xD0\xBF"), "\"a/b\x7f\xD0\xBF\"");
     EXPECT_EQ(json_text(std::string_view("\x00\x1f\t", 3)), "\"\\u0000\\u001f\\u0009\"");
+    // Bytes that are not UTF-8 never reach the reply: each one that starts no sequence is U+FFFD.
+    const std::string fffd = "\xEF\xBF\xBD";
+    EXPECT_EQ(json_text("/home/a\xFF\xFE"
+                        "b/\xD0"),
+              "\"/home/a" + fffd + fffd + "b/" + fffd + "\"");
+    EXPECT_EQ(json_text("\xED\xA0\x80\""), "\"" + fffd + fffd + fffd + "\\\"\"");
 }
 
 TEST(HttpResponse, FramesTheHead) {

@@ -22,9 +22,9 @@ struct Script {
 class ScriptedServer {
 public:
     explicit ScriptedServer(Script script) : script_(std::move(script)) {
-        platform::net_startup();
-        platform::ListenResult l = platform::listen_loopback(4);
-        listener_ = std::move(l.socket);
+        EXPECT_TRUE(platform::net_startup());
+        auto l = platform::listen_loopback(4);
+        if (l) listener_ = std::move(*l);
         port_ = platform::bound_port(listener_);
         thread_ = std::thread([this] { serve(); });
     }
@@ -40,9 +40,9 @@ private:
         char buf[4096];
         std::size_t need = std::string::npos;
         while (need == std::string::npos || request_.size() < need) {
-            std::size_t n = 0;
-            if (platform::recv_some(c, buf, sizeof buf, n) != platform::RecvResult::data) return;
-            request_.append(buf, n);
+            auto n = platform::recv_some(c, buf, sizeof buf);
+            if (!n) return;
+            request_.append(buf, *n);
             std::size_t end = request_.find("\r\n\r\n");
             if (end != std::string::npos && need == std::string::npos) {
                 std::size_t at = request_.find("Content-Length: ");
@@ -53,17 +53,15 @@ private:
         if (script_.after == After::stall) {
             // Hold the connection until the client gives up and closes it.
             platform::set_recv_timeout(c, 20'000);
-            std::size_t n = 0;
-            while (platform::recv_some(c, buf, sizeof buf, n) == platform::RecvResult::data) {
+            while (platform::recv_some(c, buf, sizeof buf)) {
             }
             return;
         }
-        platform::send_all(c, script_.reply.data(), script_.reply.size());
+        (void)platform::send_all(c, script_.reply.data(), script_.reply.size());
         platform::shutdown_send(c);
         // Let the client read everything before the socket closes.
-        std::size_t n = 0;
         platform::set_recv_timeout(c, 5'000);
-        while (platform::recv_some(c, buf, sizeof buf, n) == platform::RecvResult::data) {
+        while (platform::recv_some(c, buf, sizeof buf)) {
         }
     }
 
@@ -74,11 +72,16 @@ private:
     std::thread thread_;
 };
 
-platform::HttpsResult send_to(ScriptedServer& server, const std::string& body = "a=1&b=%20",
-                              int timeout_ms = 20'000) {
+using HttpsOutcome = Outcome<platform::HttpsReply, platform::HttpsFailure>;
+
+HttpsOutcome send_to(ScriptedServer& server, const std::string& body = "a=1&b=%20", int timeout_ms = 20'000) {
     return platform::send_request({"127.0.0.1", server.port(), false}, "POST", "/base/api/v1/support", body,
-                                  timeout_ms);
+                                  timeout_ms, 65'536);
 }
+
+// The failure of an outcome, or a value that names success.
+int failure_of(const HttpsOutcome& r) { return r ? -1 : static_cast<int>(r.failure()); }
+int kind(platform::HttpsFailure f) { return static_cast<int>(f); }
 
 std::string reply_of(int status, const std::string& body, const std::string& extra = {}) {
     return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
@@ -89,10 +92,10 @@ std::string reply_of(int status, const std::string& body, const std::string& ext
 
 TEST(Https, SendsTheFixedRequest) {
     ScriptedServer server({reply_of(200, "fine")});
-    platform::HttpsResult r = send_to(server, "kind=file&text=%D0%96");
-    ASSERT_TRUE(r.ok) << r.failure;
-    EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, "fine");
+    HttpsOutcome r = send_to(server, "kind=file&text=%D0%96");
+    ASSERT_TRUE(r.ok()) << failure_of(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "fine");
     const std::string& q = server.request();
     EXPECT_TRUE(q.starts_with("POST /base/api/v1/support HTTP/1.1\r\n")) << q;
     for (const char* line :
@@ -107,65 +110,65 @@ TEST(Https, SendsTheFixedRequest) {
 TEST(Https, ReturnsErrorStatusesAndRedirectsUnchanged) {
     for (int status : {302, 400, 429, 500, 599}) {
         ScriptedServer server({reply_of(status, "error=x\n", "Location: http://127.0.0.1:1/elsewhere\r\n")});
-        platform::HttpsResult r = send_to(server);
-        ASSERT_TRUE(r.ok) << status << " " << r.failure;
-        EXPECT_EQ(r.status, status);
-        EXPECT_EQ(r.body, "error=x\n");
+        HttpsOutcome r = send_to(server);
+        ASSERT_TRUE(r.ok()) << status << " " << failure_of(r);
+        EXPECT_EQ(r->status, status);
+        EXPECT_EQ(r->body, "error=x\n");
     }
 }
 
 TEST(Https, LargestReplyIs65536Bytes) {
     {
         ScriptedServer server({reply_of(200, std::string(65'536, 'z'))});
-        platform::HttpsResult r = send_to(server);
-        ASSERT_TRUE(r.ok) << r.failure;
-        EXPECT_EQ(r.body.size(), 65'536u);
+        HttpsOutcome r = send_to(server);
+        ASSERT_TRUE(r.ok()) << failure_of(r);
+        EXPECT_EQ(r->body.size(), 65'536u);
     }
     {
         ScriptedServer server({reply_of(200, std::string(65'537, 'z'))});
-        platform::HttpsResult r = send_to(server);
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.failure, "ответ сервера слишком большой");
-        EXPECT_TRUE(r.body.empty());
+        HttpsOutcome r = send_to(server);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(failure_of(r), kind(platform::HttpsFailure::reply_too_large));
     }
 }
 
 TEST(Https, FailuresAreNamedByTheirStep) {
     struct Case {
         Script script;
-        const char* failure;
+        platform::HttpsFailure failure;
     };
     const Case cases[] = {
-        {{"", After::close}, "сервер не ответил"},
+        {{"", After::close}, platform::HttpsFailure::no_reply},
         {{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b", After::reply},
-         "ответ сервера получен не полностью"},
-        {{"HTTP/1.1 099 Low\r\nContent-Length: 0\r\n\r\n", After::reply}, "непонятный ответ сервера"},
-        {{"HTTP/1.1 600 High\r\nContent-Length: 0\r\n\r\n", After::reply}, "непонятный ответ сервера"},
+         platform::HttpsFailure::reply_incomplete},
+        {{"HTTP/1.1 099 Low\r\nContent-Length: 0\r\n\r\n", After::reply}, platform::HttpsFailure::bad_reply},
+        {{"HTTP/1.1 600 High\r\nContent-Length: 0\r\n\r\n", After::reply}, platform::HttpsFailure::bad_reply},
     };
     for (const Case& c : cases) {
         ScriptedServer server(c.script);
-        platform::HttpsResult r = send_to(server);
-        EXPECT_FALSE(r.ok) << c.failure;
-        EXPECT_EQ(r.failure, c.failure);
+        HttpsOutcome r = send_to(server);
+        EXPECT_FALSE(r.ok()) << kind(c.failure);
+        EXPECT_EQ(failure_of(r), kind(c.failure));
     }
 }
 
 TEST(Https, ReplyTimeOutIsNoReply) {
     ScriptedServer server({"", After::stall});
-    platform::HttpsResult r = send_to(server, "x=1", 500);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.failure, "сервер не ответил");
+    HttpsOutcome r = send_to(server, "x=1", 500);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(failure_of(r), kind(platform::HttpsFailure::no_reply));
 }
 
 TEST(Https, NothingListeningIsNoConnection) {
     std::uint16_t port;
     {
-        platform::net_startup();
-        platform::ListenResult l = platform::listen_loopback(1);
-        port = static_cast<std::uint16_t>(platform::bound_port(l.socket));
+        ASSERT_TRUE(platform::net_startup());
+        auto l = platform::listen_loopback(1);
+        ASSERT_TRUE(l.ok());
+        port = static_cast<std::uint16_t>(platform::bound_port(*l));
     }  // closed again: nothing listens there now
-    platform::HttpsResult r =
-        platform::send_request({"127.0.0.1", port, false}, "POST", "/p", std::string("a"), 5'000);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.failure, "нет связи с сервером");
+    HttpsOutcome r =
+        platform::send_request({"127.0.0.1", port, false}, "POST", "/p", std::string("a"), 5'000, 65'536);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(failure_of(r), kind(platform::HttpsFailure::no_connection));
 }

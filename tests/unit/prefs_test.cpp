@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/prefs_file.h"
+#include "actions/prefs_text.h"
 
 using namespace brantelo;
 

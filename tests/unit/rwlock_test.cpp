@@ -19,3 +19,13 @@ TEST(RwLock, ReadersShareTheLock) {
     EXPECT_FALSE(lock.try_lock_shared());
     lock.unlock();
 }
+
+// The lock of a fresh state, first used from several threads at once, run after run: the runtime's own
+// reader-writer lock of the Windows build let two writers in at once in just this case.
+TEST(RwLock, WritersNeverOverlapInFreshLocks) {
+    for (int run = 0; run < 3; ++run) {
+        RwLockStress r = stress_rwlock(200, 8, 5);
+        EXPECT_EQ(r.overlaps, 0) << "run " << run;
+        EXPECT_EQ(r.value, r.expected) << "run " << run;
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "main/support_form.h"
+#include "actions/support_form.h"
+#include "server/limits.h"
 
 using namespace brantelo;
 
@@ -178,7 +179,7 @@ TEST(SupportForm, SevenFieldsInOrder) {
 }
 
 TEST(SupportReply, ReadsCodeMessageAndWait) {
-    ServiceRefusal r = read_service_refusal(429, "error=too_often\r\nmessage=Подождите\r\nwait=120\r\n");
+    SupportRefusal r = read_service_refusal(429, "error=too_often\r\nmessage=Подождите\r\nwait=120\r\n");
     EXPECT_EQ(r.status, 429);
     EXPECT_EQ(r.code, "too_often");
     EXPECT_EQ(r.message, "Подождите");
@@ -198,7 +199,7 @@ TEST(SupportReply, StatusAndStandardMessage) {
     const std::pair<int, int> statuses[] = {{400, 400}, {404, 404}, {429, 429}, {499, 499}, {500, 502},
                                             {503, 502}, {302, 502}, {201, 502}, {100, 502}, {599, 502}};
     for (auto [service, local] : statuses) {
-        ServiceRefusal r = read_service_refusal(service, "");
+        SupportRefusal r = read_service_refusal(service, "");
         EXPECT_EQ(r.status, local) << service;
         EXPECT_EQ(r.code, "server");
         EXPECT_EQ(r.message, "Сервер ответил ошибкой " + std::to_string(service) + ". Попробуйте позже.");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/text.h"
+#include "base/text.h"
 
 using namespace brantelo;
 

@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "main/update_check.h"
+#include "actions/update_check.h"
 #include "platform/crypto.h"
+#include "server/limits.h"
 
 namespace brantelo {
 namespace {
@@ -106,6 +107,11 @@ std::string payload_of(const Layout& l) {
     return b;
 }
 
+using UpdateCheck = Outcome<CheckedUpdate, UpdateFault>;
+
+// The refusal's message, or nothing for a file that passed.
+std::string message_of(const UpdateCheck& c) { return c ? std::string() : c.failure().message; }
+
 UpdateCheck check(const std::string& bytes) { return check_update(bytes, signer().public_key()); }
 UpdateCheck check_signed(const std::string& payload) { return check(signer().sign(payload)); }
 UpdateCheck check_layout(const Layout& l) { return check_signed(payload_of(l)); }
@@ -118,9 +124,9 @@ const std::string kNewerProgram =
     "этому обновлению нужна более новая программа — скачайте новую «Brantelo.exe»";
 
 void expect_refused(const UpdateCheck& c, UpdateRefusal r, const std::string& message) {
-    EXPECT_FALSE(c.update.has_value());
-    EXPECT_EQ(c.refusal, r);
-    EXPECT_EQ(c.message, message);
+    ASSERT_FALSE(c.ok());
+    EXPECT_EQ(c.failure().refusal, r);
+    EXPECT_EQ(c.failure().message, message);
 }
 
 TEST(UpdateCheck, AcceptsAWellFormedFileAndReturnsItsParts) {
@@ -128,17 +134,17 @@ TEST(UpdateCheck, AcceptsAWellFormedFileAndReturnsItsParts) {
     l.version = {2, 3, 4};
     l.files = {{"index.html", "<p>"}, {"app.js", std::string("a\0b", 3)}, {"logo.png", ""}};
     UpdateCheck c = check_layout(l);
-    ASSERT_TRUE(c.update.has_value()) << c.message;
-    EXPECT_EQ(c.update->version, (Version{2, 3, 4}));
-    EXPECT_EQ(c.update->api_level, 2);
-    EXPECT_EQ(c.update->note, "Что нового");
-    ASSERT_EQ(c.update->entries.size(), 3u);
-    EXPECT_EQ(c.update->entries[0].name, "index.html");
-    EXPECT_EQ(*c.update->entries[0].data, "<p>");
-    EXPECT_EQ(c.update->entries[1].name, "app.js");
-    EXPECT_EQ(*c.update->entries[1].data, std::string("a\0b", 3));
-    EXPECT_EQ(c.update->entries[2].name, "logo.png");
-    EXPECT_EQ(*c.update->entries[2].data, "");
+    ASSERT_TRUE(c.ok()) << message_of(c);
+    EXPECT_EQ(c->version, (Version{2, 3, 4}));
+    EXPECT_EQ(c->api_level, 2);
+    EXPECT_EQ(c->note, "Что нового");
+    ASSERT_EQ(c->entries.size(), 3u);
+    EXPECT_EQ(c->entries[0].name, "index.html");
+    EXPECT_EQ(*c->entries[0].data, "<p>");
+    EXPECT_EQ(c->entries[1].name, "app.js");
+    EXPECT_EQ(*c->entries[1].data, std::string("a\0b", 3));
+    EXPECT_EQ(c->entries[2].name, "logo.png");
+    EXPECT_EQ(*c->entries[2].data, "");
 }
 
 TEST(UpdateCheck, SizeLimitIsExactlySixteenMebibytes) {
@@ -146,15 +152,15 @@ TEST(UpdateCheck, SizeLimitIsExactlySixteenMebibytes) {
     Layout l;
     l.note = "";
     const std::size_t fixed = 20 + 1 + std::string("app.js").size() + 4 + 64;
-    l.files = {{"app.js", std::string(kMaxUpdateSize - fixed, 'x')}};
+    l.files = {{"app.js", std::string(kMaxUpdateBytes - fixed, 'x')}};
     const std::string exact = signer().sign(payload_of(l));
-    ASSERT_EQ(exact.size(), kMaxUpdateSize);
+    ASSERT_EQ(exact.size(), kMaxUpdateBytes);
     UpdateCheck c = check(exact);
-    EXPECT_TRUE(c.update.has_value()) << c.message;
+    EXPECT_TRUE(c.ok()) << message_of(c);
 
     // One byte more is too large whatever it contains, even a valid update's bytes.
     expect_refused(check(exact + "x"), UpdateRefusal::too_large, kTooLarge);
-    expect_refused(check(std::string(kMaxUpdateSize + 1, '\0')), UpdateRefusal::too_large, kTooLarge);
+    expect_refused(check(std::string(kMaxUpdateBytes + 1, '\0')), UpdateRefusal::too_large, kTooLarge);
 }
 
 TEST(UpdateCheck, NotAnUpdateBelowSeventyTwoBytesOrWithoutTheMagic) {
@@ -186,7 +192,7 @@ TEST(UpdateCheck, SeventyTwoBytesWithAValidSignatureIsDamaged) {
 
 TEST(UpdateCheck, AnyChangedByteIsABadSignatureNotDamage) {
     const std::string good = signer().sign(payload_of(Layout{}));
-    ASSERT_TRUE(check(good).update.has_value());
+    ASSERT_TRUE(check(good).ok());
     const std::size_t note_at = 18;
     const std::size_t positions[] = {8,
                                      14,
@@ -217,15 +223,15 @@ TEST(UpdateCheck, AnyChangedByteIsABadSignatureNotDamage) {
 TEST(UpdateCheck, NoteLengthBoundaries) {
     Layout l;
     l.note = std::string(4000, 'n');
-    EXPECT_TRUE(check_layout(l).update.has_value());
+    EXPECT_TRUE(check_layout(l).ok());
     l.note = std::string(3998, 'n') + "я";  // 4000 bytes, multi-byte at the end
-    EXPECT_TRUE(check_layout(l).update.has_value());
+    EXPECT_TRUE(check_layout(l).ok());
     l.note = std::string(4001, 'n');
     expect_refused(check_layout(l), UpdateRefusal::damaged, kDamaged);
     l.note = "";
     UpdateCheck c = check_layout(l);
-    ASSERT_TRUE(c.update.has_value());
-    EXPECT_EQ(c.update->note, "");
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(c->note, "");
 }
 
 TEST(UpdateCheck, DamagedHeaders) {
@@ -266,7 +272,7 @@ TEST(UpdateCheck, DamagedHeaders) {
     }
     Layout sixteen = seventeen;
     sixteen.files.pop_back();
-    EXPECT_TRUE(check_layout(sixteen).update.has_value());
+    EXPECT_TRUE(check_layout(sixteen).ok());
 }
 
 TEST(UpdateCheck, DamagedEntries) {
@@ -320,7 +326,7 @@ TEST(UpdateCheck, FileNameRule) {
         EXPECT_TRUE(valid_update_file_name(n));
         Layout l;
         l.files = {{n, "x"}};
-        EXPECT_TRUE(check_layout(l).update.has_value());
+        EXPECT_TRUE(check_layout(l).ok());
     }
     const char* invalid[] = {
         "App.js",  "x/y.js",  "notes",
@@ -385,8 +391,8 @@ TEST(UpdateCheck, ApiLevelIsTestedLast) {
         Layout l;
         l.api = api;
         UpdateCheck c = check_layout(l);
-        ASSERT_TRUE(c.update.has_value()) << api;
-        EXPECT_EQ(c.update->api_level, api);
+        ASSERT_TRUE(c.ok()) << api;
+        EXPECT_EQ(c->api_level, api);
     }
     for (unsigned api : {3u, 65535u}) {
         Layout l;
@@ -409,9 +415,9 @@ TEST(UpdateCheck, VersionIsReadLittleEndian) {
     Layout l;
     l.version = {0x0102, 0xFFFF, 7};
     UpdateCheck c = check_layout(l);
-    ASSERT_TRUE(c.update.has_value());
-    EXPECT_EQ(c.update->version, (Version{0x0102, 0xFFFF, 7}));
-    EXPECT_EQ(c.update->version.text(), "258.65535.7");
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(c->version, (Version{0x0102, 0xFFFF, 7}));
+    EXPECT_EQ(c->version.text(), "258.65535.7");
 }
 
 TEST(Version, OrderIsMajorThenMinorThenPatchNumerically) {

@@ -1,0 +1,4 @@
+// The Host's entry point.
+#include "app/startup.h"
+
+int main() { brantelo::run_host(); }

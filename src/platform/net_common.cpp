@@ -1,0 +1,35 @@
+// The socket code that is the same on every system.
+#include "platform/net.h"
+
+namespace brantelo::platform {
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.release();
+    }
+    return *this;
+}
+
+bool peer_is_loopback(const Socket& s) {
+    const PeerAddress a = peer_address(s);
+    if (a.family == PeerAddress::Family::ipv4) return a.bytes[0] == 127;
+    if (a.family == PeerAddress::Family::ipv6) {
+        for (std::size_t i = 0; i < 15; ++i)
+            if (a.bytes[i] != 0) return false;
+        return a.bytes[15] == 1;
+    }
+    return false;
+}
+
+bool send_all(const Socket& s, const char* buf, std::size_t len) {
+    while (len > 0) {
+        long sent = send_some(s, buf, len);
+        if (sent <= 0) return false;
+        buf += sent;
+        len -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+}  // namespace brantelo::platform

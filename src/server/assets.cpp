@@ -1,0 +1,52 @@
+#include "server/assets.h"
+
+#include <utility>
+
+#include "server/content_types.h"
+#include "server/embedded_assets.h"
+#include "server/http.h"
+
+namespace brantelo {
+
+AssetTable builtin_assets() {
+    AssetTable table;
+    table.reserve(kEmbeddedFileCount);
+    for (std::size_t i = 0; i < kEmbeddedFileCount; ++i) {
+        const EmbeddedFile& f = kEmbeddedFiles[i];
+        table.push_back({f.path, std::string_view(f.data, f.size), nullptr,
+                         std::string(content_type_for(f.name).value_or(kOctetStream))});
+    }
+    return table;
+}
+
+AssetTable overlay(const std::vector<UpdateEntry>& entries) {
+    AssetTable table = builtin_assets();
+    for (const UpdateEntry& e : entries) {
+        std::string path = e.name == "index.html" ? std::string("/") : "/" + e.name;
+        std::string type(content_type_for(e.name).value_or(kOctetStream));
+        std::string_view bytes = e.data ? std::string_view(*e.data) : std::string_view{};
+        Asset* existing = nullptr;
+        for (Asset& a : table)
+            if (a.path == path) existing = &a;
+        if (existing) {
+            existing->bytes = bytes;
+            existing->owned = e.data;
+            existing->content_type = std::move(type);
+        } else {
+            table.push_back({std::move(path), bytes, e.data, std::move(type)});
+        }
+    }
+    return table;
+}
+
+const Asset* find_asset(const AssetTable& table, std::string_view path) {
+    for (const Asset& a : table)
+        if (a.path == path) return &a;
+    return nullptr;
+}
+
+void serve_asset(const platform::Socket& s, const Asset& asset) {
+    send_response(s, 200, asset.content_type, {}, asset.bytes);
+}
+
+}  // namespace brantelo
