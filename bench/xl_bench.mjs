@@ -1,7 +1,7 @@
 // How fast the XLSX writer is, like for like: a workbook whose "Все результаты" has 20 000 rows, written from
-// the same cells by XL.build, by exceljs and by SheetJS (xlsx), every package stored (no compression),
-// and against floors that do less than any writer can: the same worksheet XML built as one string and
-// encoded, a copy of the package bytes, and Node's native CRC-32 over them. Runs are interleaved (each
+// the same cells by XL.build, by exceljs and by SheetJS (xlsx), every package stored (no compression);
+// beside them the same worksheet XML built the plainest way (one string, then its UTF-8), and floors no
+// writer can beat: a copy of the package bytes and Node's native CRC-32 over them. Runs are interleaved (each
 // round runs every contender once, in a rotating order); each line gives the median and the spread.
 // Prints figures; asserts nothing.
 //
@@ -203,8 +203,8 @@ const contenders = [
     : []),
   { label: 'exceljs, styled', run: () => withExcelJs(data) },
   { label: 'SheetJS, no styles', run: () => withSheetJs(data) },
-  { label: 'floor: sheet XML text', run: () => sheetText(data) },
-  { label: 'floor: text + UTF-8', run: () => encoder.encode(sheetText(data)) },
+  { label: 'plain: sheet XML string', run: () => sheetText(data) },
+  { label: 'plain: string + UTF-8', run: () => encoder.encode(sheetText(data)) },
   { label: 'floor: copy of bytes', run: () => new Uint8Array(bytes) },
   { label: 'floor: zlib crc32', run: () => zlib.crc32(bytes) },
 ];
@@ -245,7 +245,7 @@ console.log(
   `SheetJS / XL.build: ${(by('SheetJS, no styles') / xl).toFixed(2)}×; exceljs / XL.build: ${(by('exceljs, styled') / xl).toFixed(2)}×`,
 );
 console.log(
-  `XL.build / the same sheet XML as one string and its UTF-8: ${(xl / by('floor: text + UTF-8')).toFixed(2)}×`,
+  `XL.build / the same sheet XML as one string and its UTF-8: ${(xl / by('plain: string + UTF-8')).toFixed(2)}×`,
 );
 console.log(
   `XL.build: ${mb(bytes.length / (xl / 1000))} MB/s of package; native CRC-32: ${mb(bytes.length / (by('floor: zlib crc32') / 1000))} MB/s`,

@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import zlib from 'node:zlib';
 import { loadDomain } from './load.mjs';
 import { readZip, partText, python, libreOffice, tempDir, writeBytes } from './xlsx_check.mjs';
 
@@ -160,6 +161,18 @@ test('zip container: exact size, headers, central directory and end record', () 
   }
   assert.equal(XL.crc32(Buffer.from('123456789')), 0xcbf43926);
   assert.equal(XL.crc32(new Uint8Array(0)), 0);
+});
+
+test('CRC-32 equals zlib\'s for every length and stretch, eight bytes at a step or one', () => {
+  const data = new Uint8Array(4099);
+  let x = 12345;
+  for (let i = 0; i < data.length; i++) data[i] = (x = (Math.imul(x, 1103515245) + 12345) >>> 0) >>> 24;
+  for (let n = 0; n <= 70; n++) assert.equal(XL.crc32(data.subarray(0, n)), zlib.crc32(data.subarray(0, n)), `length ${n}`);
+  for (const [from, to] of [[0, 4099], [1, 4099], [7, 4000], [13, 14], [100, 100], [3, 2051]]) {
+    assert.equal(XL.crc32(data, from, to), zlib.crc32(data.subarray(from, to)), `${from}..${to}`);
+  }
+  // Not a byte array: read one element at a time.
+  assert.equal(XL.crc32([...Buffer.from('123456789')]), 0xcbf43926);
 });
 
 const ZIP_CHECK = `
