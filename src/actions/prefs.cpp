@@ -25,12 +25,10 @@ Prefs load_prefs() {
 void save_prefs_locked(const Prefs& p) {
     std::optional<std::string> folder = platform::user_data_folder();
     if (!folder) return;
-    (void)platform::create_folders(*folder);  // a failure shows in the creation below
-    Outcome<platform::File, platform::CreateFailure> file =
-        platform::create_or_truncate(platform::join_path(*folder, kPrefsFile));
-    if (!file) return;
-    std::string text = prefs_text(p);
-    (void)platform::write_all(*file, text.data(), text.size());
+    (void)platform::create_folders(*folder);  // a failure shows in the replacement below
+    // Replaced whole, never rewritten in place: a reader or a crash never meets half a file. A failure
+    // keeps the settings of this run in memory.
+    (void)platform::replace_file(platform::join_path(*folder, kPrefsFile), prefs_text(p));
 }
 
 void handle_prefs_js(const platform::Socket& s, const Request&, ActionState& st) {

@@ -21,8 +21,13 @@ void handle_save(const platform::Socket& s, const Request& r, ActionState& st) {
 
     std::string base = clean_base_name(query_param(r.query, "name").value_or(""));
 
-    std::optional<std::string> folder = platform::downloads_folder();
-    if (!folder) return send_text(s, 500, msg::kNoDownloads);
+    Outcome<std::string, platform::FolderFailure> folder = platform::downloads_folder();
+    // A folder whose path cannot be given as UTF-8 gets the reply of a path that cannot be, before any
+    // file is made in it.
+    if (!folder)
+        return send_text(
+            s, 500,
+            folder.failure() == platform::FolderFailure::not_found ? msg::kNoDownloads : msg::kCannotWrite);
     if (!platform::create_folders(*folder)) return send_text(s, 500, msg::kDownloadsNoAccess);
 
     // The file system's create-only-if-absent step decides which name is free, so that two saves at

@@ -59,12 +59,7 @@ std::optional<std::string> store_update(const std::string& file_name, std::strin
     for (const std::string& folder : update_folders()) {
         if (!platform::create_folders(folder)) continue;
         const std::string path = platform::join_path(folder, file_name);
-        Outcome<platform::File, platform::CreateFailure> f = platform::create_or_truncate(path);
-        if (!f) continue;
-        const bool written = platform::write_all(*f, bytes.data(), bytes.size());
-        f->close();
-        if (written) return path;
-        (void)platform::delete_file(path);
+        if (platform::replace_file(path, bytes)) return path;
     }
     return std::nullopt;
 }
@@ -97,7 +92,8 @@ StartupPage startup_page(bool no_updates) {
                 result.refused.push_back({e.name, std::string(refusal_text(UpdateRefusal::too_large))});
                 continue;
             }
-            auto bytes = platform::read_file(platform::join_path(folder, e.name));
+            // Opened by the name the file system gave; the readable name is only for messages.
+            auto bytes = platform::read_file(platform::join_path(folder, e.exact_name));
             if (!bytes) {
                 result.refused.push_back({e.name, std::string(refusal_text(UpdateRefusal::damaged))});
                 continue;

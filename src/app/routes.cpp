@@ -70,7 +70,7 @@ const Route& decide_route(const AssetTable& table, std::string_view method, std:
                           const Asset** asset) {
     const Asset* found = find_asset(table, path);
     if (asset) *asset = found;
-    // The page's files come first, so an update cannot be shadowed by a route of the same name.
+    // The page's files come first: a file an update carries under a route's name is served as a file.
     if (method == "GET" && found) return kAssetRoute;
     for (const Route& row : kRoutes)
         if (row.method == method && row.path == path) return row;

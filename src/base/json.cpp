@@ -1,9 +1,15 @@
 #include "base/json.h"
 
+#include "base/text.h"
+
 namespace brantelo {
 
-std::string json_text(std::string_view text) {
+std::string json_text(std::string_view raw) {
     static constexpr char kHex[] = "0123456789abcdef";
+    // Bytes that are not UTF-8 (a path the file system gave, say) become U+FFFD: the reply stays JSON.
+    std::string repaired;
+    if (!valid_utf8(raw)) repaired = utf8_encode(utf8_decode(raw));
+    const std::string_view text = repaired.empty() ? raw : std::string_view(repaired);
     std::string out;
     out.reserve(text.size() + 2);
     out.push_back('"');

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/outcome.h"
@@ -16,14 +17,19 @@ std::optional<std::string> env_var(const char* name);
 // Joins a folder and a name with the platform's separator.
 std::string join_path(const std::string& folder, const std::string& name);
 
-// The folder of the running executable.
+// The folder of the running executable; none when it cannot be named as UTF-8 text.
 std::optional<std::string> program_folder();
 
 // The per-user data folder "Quorvane" (not created here).
 std::optional<std::string> user_data_folder();
 
-// The user's Downloads folder (not created here); none when neither the OS nor the profile names one.
-std::optional<std::string> downloads_folder();
+enum class FolderFailure {
+    not_found,          // neither the system nor the profile names one
+    not_representable,  // the system names one that cannot be written as UTF-8 text
+};
+
+// The user's Downloads folder (not created here).
+Outcome<std::string, FolderFailure> downloads_folder();
 
 // True when a file of that name can be made in the folder as far as the system's length limits go: the
 // name within the file system's name limit and, where the system has one, the full path within its path
@@ -59,19 +65,27 @@ enum class CreateFailure { exists, failed };
 // Creates a file for writing only when no file of that name exists (one atomic step).
 Outcome<File, CreateFailure> create_new_file(const std::string& path);
 
-// Creates or truncates a file for writing.
-Outcome<File, CreateFailure> create_or_truncate(const std::string& path);
-
 // Writes all bytes; false on any failure.
 [[nodiscard]] bool write_all(const File& f, const void* data, std::size_t len);
 
 [[nodiscard]] bool delete_file(const std::string& path);
 
+// Replaces a file's whole content in one step: the bytes go to a temporary file in the same folder, are
+// flushed to the disk, and that file then takes the old one's place. A reader sees the old content or the
+// new, never a part; a crash leaves the old file. False when the file could not be replaced (the old one
+// is then untouched and the temporary file removed).
+[[nodiscard]] bool replace_file(const std::string& path, std::string_view bytes);
+
+// The steps of replace_file that differ by system.
+[[nodiscard]] bool flush_to_disk(const File& f);
+[[nodiscard]] bool move_over(const std::string& from, const std::string& to);
+
 // Reads a whole file; none when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
 
 struct DirEntry {
-    std::string name;        // UTF-8, invalid sequences replaced
+    std::string name;        // for messages: UTF-8, invalid sequences replaced
+    std::string exact_name;  // the name as the file system gives it, to open the file by
     bool regular = false;    // regular file, links followed
     std::uint64_t size = 0;  // as the listing reports it
 };

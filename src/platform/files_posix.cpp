@@ -85,11 +85,12 @@ std::optional<std::string> user_data_folder() {
     return std::nullopt;
 }
 
-std::optional<std::string> downloads_folder() {
-    if (std::optional<std::string> xdg = absolute_env("XDG_DOWNLOAD_DIR")) return xdg;
+Outcome<std::string, FolderFailure> downloads_folder() {
+    // Linux paths are bytes: any folder can be named, UTF-8 or not.
+    if (std::optional<std::string> xdg = absolute_env("XDG_DOWNLOAD_DIR")) return *xdg;
     std::optional<std::string> home = env_var("HOME");
-    if (!home) return std::nullopt;
-    if (std::optional<std::string> listed = user_dirs_download(*home)) return listed;
+    if (!home) return FolderFailure::not_found;
+    if (std::optional<std::string> listed = user_dirs_download(*home)) return *listed;
     return join_path(*home, "Downloads");
 }
 
@@ -127,12 +128,6 @@ Outcome<File, CreateFailure> create_new_file(const std::string& path) {
     return File(f);
 }
 
-Outcome<File, CreateFailure> create_or_truncate(const std::string& path) {
-    int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (f < 0) return CreateFailure::failed;
-    return File(f);
-}
-
 bool write_all(const File& f, const void* data, std::size_t len) {
     const char* p = static_cast<const char*>(data);
     while (len > 0) {
@@ -146,6 +141,16 @@ bool write_all(const File& f, const void* data, std::size_t len) {
 }
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool flush_to_disk(const File& f) {
+    while (::fsync(fd_of(f)) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+bool move_over(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 std::optional<std::string> read_file(const std::string& path) {
     int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -180,6 +185,7 @@ std::optional<std::vector<DirEntry>> list_folder(const std::string& path) {
             entry.size = static_cast<std::uint64_t>(st.st_size);
         }
         entry.name = valid_utf8(name) ? name : utf8_encode(utf8_decode(name));
+        entry.exact_name = name;
         out.push_back(std::move(entry));
     }
     return out;

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "platform/files.h"
+#include "platform/folders_win.h"
 #include "platform/wide_win.h"
 
 namespace brantelo::platform {
@@ -80,9 +81,14 @@ std::optional<std::string> program_folder() {
         if (buf.size() > 32768) return std::nullopt;
         buf.resize(buf.size() * 2);
     }
-    std::size_t slash = buf.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return std::nullopt;
-    return to_utf8(buf.substr(0, slash));
+    return program_folder_from(buf);
+}
+
+std::optional<std::string> program_folder_from(std::wstring_view module_path) {
+    std::size_t slash = module_path.find_last_of(L"\\/");
+    if (slash == std::wstring_view::npos) return std::nullopt;
+    // A folder name with an unpaired surrogate would silently become another folder.
+    return to_utf8_strict(module_path.substr(0, slash));
 }
 
 std::optional<std::string> user_data_folder() {
@@ -91,14 +97,22 @@ std::optional<std::string> user_data_folder() {
     return join_path(*local, "Quorvane");
 }
 
-std::optional<std::string> downloads_folder() {
+Outcome<std::string, FolderFailure> downloads_folder() {
     wchar_t* known = nullptr;
     HRESULT hr = SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &known);
     std::wstring path = SUCCEEDED(hr) && known ? std::wstring(known) : std::wstring();
     CoTaskMemFree(known);
-    if (is_absolute(path)) return to_utf8(path);
-    std::optional<std::string> profile = env_var("USERPROFILE");
-    if (!profile) return std::nullopt;
+    return downloads_from(path, env_var("USERPROFILE"));
+}
+
+Outcome<std::string, FolderFailure> downloads_from(std::wstring_view known,
+                                                   const std::optional<std::string>& profile) {
+    if (is_absolute(std::wstring(known))) {
+        // Converted strictly: a lossy text would name another folder.
+        if (std::optional<std::string> text = to_utf8_strict(known)) return *text;
+        return FolderFailure::not_representable;
+    }
+    if (!profile) return FolderFailure::not_found;
     return join_path(*profile, "Downloads");
 }
 
@@ -142,14 +156,6 @@ Outcome<File, CreateFailure> create_new_file(const std::string& path) {
     return File(reinterpret_cast<std::intptr_t>(h));
 }
 
-Outcome<File, CreateFailure> create_or_truncate(const std::string& path) {
-    HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return CreateFailure::failed;
-    return File(reinterpret_cast<std::intptr_t>(h));
-}
-
 bool write_all(const File& f, const void* data, std::size_t len) {
     const char* p = static_cast<const char*>(data);
     while (len > 0) {
@@ -163,6 +169,13 @@ bool write_all(const File& f, const void* data, std::size_t len) {
 }
 
 bool delete_file(const std::string& path) { return DeleteFileW(to_wide(path).c_str()) != 0; }
+
+bool flush_to_disk(const File& f) { return FlushFileBuffers(handle_of(f)) != 0; }
+
+bool move_over(const std::string& from, const std::string& to) {
+    return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
 
 std::optional<std::string> read_file(const std::string& path) {
     HANDLE h = CreateFileW(to_wide(path).c_str(), GENERIC_READ,
@@ -196,6 +209,7 @@ std::optional<std::vector<DirEntry>> list_folder(const std::string& path) {
         if (name == L"." || name == L"..") continue;
         DirEntry e;
         e.name = to_utf8(name);
+        e.exact_name = to_exact_utf8(name);
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
             e.regular = refers_to_regular_file(folder + L"\\" + name);
         else

@@ -1,7 +1,19 @@
 // The connection limit, and peers that go away in the middle of a request or a response.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHost, launch, request, connect, readAll, openEvents, composeRequest, checkFramed, sleep, slow } from './harness.mjs';
+import { readdirSync } from 'node:fs';
+import {
+  startHost,
+  launch,
+  request,
+  connect,
+  readAll,
+  openEvents,
+  composeRequest,
+  checkFramed,
+  sleep,
+  slow,
+} from './harness.mjs';
 
 const LIMIT = 48;
 const TOO_MANY = 'Слишком много соединений';
@@ -81,6 +93,36 @@ test('48 half-sent heads hold all places; completing one frees its place', async
   assert.ok(running(host));
 });
 
+// The threads of the running program (under wine the spawned process is the program itself).
+const threadIds = (host) => new Set(readdirSync(`/proc/${host.proc.pid}/task`));
+
+test('connections are served on threads started once and used again, never more than 48', async (t) => {
+  const host = await startHost();
+  t.after(() => host.stop());
+  const session = await launch(host);
+  const initial = threadIds(host).size;
+  // 20 connections held at once (event streams), then ended; the threads that served them stay.
+  const first = await openStreams(host, session, 20);
+  assert.deepEqual(first.statuses, Array(20).fill(200));
+  first.streams.forEach((s) => s.close());
+  await sleep(2_500 * slow); // each stream notices its end at its next ping
+  const before = threadIds(host);
+
+  const second = await openStreams(host, session, 20);
+  t.after(() => second.streams.forEach((s) => s.close()));
+  assert.deepEqual(second.statuses, Array(20).fill(200));
+  const during = threadIds(host);
+  const started = [...during].filter((id) => !before.has(id));
+  assert.ok(started.length <= 2, `${started.length} threads started for connections that waiting threads could serve`);
+
+  // At the limit, the threads of the connections number no more than the limit.
+  const rest = await openStreams(host, session, LIMIT - 20);
+  t.after(() => rest.streams.forEach((s) => s.close()));
+  assert.equal((await request(host, { path: '/app.css', cookie: session.cookie })).status, 503);
+  assert.ok(threadIds(host).size <= initial + LIMIT, `${threadIds(host).size} threads, ${initial} at the start`);
+  assert.ok(running(host));
+});
+
 test('peers that close early never end the process and never keep a counted place', async (t) => {
   const host = await startHost();
   t.after(() => host.stop());
@@ -139,7 +181,14 @@ test('peers that close early never end the process and never keep a counted plac
     async () => {
       const s = await connect(host);
       s.on('error', () => {});
-      s.write(composeRequest(host, { method: 'POST', path: '/save', cookie: session.cookie, headers: { 'Content-Length': '5000000' } }));
+      s.write(
+        composeRequest(host, {
+          method: 'POST',
+          path: '/save',
+          cookie: session.cookie,
+          headers: { 'Content-Length': '5000000' },
+        }),
+      );
       s.write(Buffer.alloc(100_000));
       await sleep(20);
       s.resetAndDestroy();

@@ -1,7 +1,16 @@
 // The preferences store against the running Host: /prefs.js, /prefs and prefs.txt.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import os from 'node:os';
 import { join } from 'node:path';
 import { header, hostPath, isWine, launch, request, startHost } from './harness.mjs';
@@ -11,7 +20,8 @@ const SCRIPT_TAIL =
   "d.setAttribute('data-size',p.size);if(p.lang)d.lang=p.lang;})(window.QVR_PREFS);\n";
 const json = (theme, size, lang, calc) => `{"theme":"${theme}","size":"${size}","lang":"${lang}","calc":"${calc}"}`;
 const script = (...v) => `window.QVR_PREFS=${json(...v)}${SCRIPT_TAIL}`;
-const fileText = (theme, size, lang, calc, last = 0) => `theme=${theme}\nsize=${size}\nlang=${lang}\ncalc=${calc}\nsupport_last=${last}\n`;
+const fileText = (theme, size, lang, calc, last = 0) =>
+  `theme=${theme}\nsize=${size}\nlang=${lang}\ncalc=${calc}\nsupport_last=${last}\n`;
 
 // A data folder of this test file that outlives one run of the Host; removed when the file ends.
 function dataRoot() {
@@ -38,7 +48,13 @@ async function prefsJs({ host, session }) {
 }
 
 async function postPrefs({ host, session }, query) {
-  const res = await request(host, { method: 'POST', path: `/prefs${query}`, cookie: session.cookie, origin: true, fetchSite: 'same-origin' });
+  const res = await request(host, {
+    method: 'POST',
+    path: `/prefs${query}`,
+    cookie: session.cookie,
+    origin: true,
+    fetchSite: 'same-origin',
+  });
   assert.equal(res.status, 200, query);
   assert.equal(header(res, 'content-type'), 'application/json; charset=utf-8');
   return res.text;
@@ -48,7 +64,7 @@ test('without prefs.txt the defaults are served and nothing is written', async (
   const data = dataRoot();
   const ctx = await startOn(t, data);
   assert.equal(await prefsJs(ctx), script('', 'm', '', ''));
-  assert.equal(await prefsJs(ctx), "window.QVR_PREFS={\"theme\":\"\",\"size\":\"m\",\"lang\":\"\",\"calc\":\"\"}" + SCRIPT_TAIL);
+  assert.equal(await prefsJs(ctx), 'window.QVR_PREFS={"theme":"","size":"m","lang":"","calc":""}' + SCRIPT_TAIL);
   assert.equal(existsSync(data.file), false);
   await ctx.host.stop();
 });
@@ -94,7 +110,10 @@ test('the values survive a restart, and the file is read leniently', async (t) =
 
   // Written by hand: CR LF lines, spaces around the sign, a value not allowed, a later line winning,
   // a "+" before the time, a line without "=", an unknown key.
-  writeFileSync(data.file, 'size=XL\r\nlang = en\r\ntheme=light\r\ntheme=dark\r\nno sign\r\nzoom=2\r\nsupport_last=+1700000000');
+  writeFileSync(
+    data.file,
+    'size=XL\r\nlang = en\r\ntheme=light\r\ntheme=dark\r\nno sign\r\nzoom=2\r\nsupport_last=+1700000000',
+  );
   const third = await startOn(t, data);
   assert.equal(await prefsJs(third), script('dark', 'm', 'en', ''));
   await postPrefs(third, '');
@@ -121,7 +140,10 @@ test('when prefs.txt cannot be written the new values are still in force', async
   const blocked = dataRoot();
   writeFileSync(blocked.folder, 'not a folder');
 
-  for (const [what, data] of [['prefs.txt is a folder', asFolder], ['Quorvane is a file', blocked]]) {
+  for (const [what, data] of [
+    ['prefs.txt is a folder', asFolder],
+    ['Quorvane is a file', blocked],
+  ]) {
     const ctx = await startOn(t, data);
     assert.equal(await postPrefs(ctx, '?theme=dark&size=s&lang=ru&calc=t'), json('dark', 's', 'ru', 't'), what);
     assert.equal(await prefsJs(ctx), script('dark', 's', 'ru', 't'), what);
@@ -130,4 +152,54 @@ test('when prefs.txt cannot be written the new values are still in force', async
   }
   assert.ok(statSync(asFolder.file).isDirectory());
   assert.equal(readFileSync(blocked.folder, 'utf8'), 'not a folder');
+});
+
+test('while posts rewrite the preferences, prefs.txt is only ever seen whole', async (t) => {
+  const data = dataRoot();
+  const ctx = await startOn(t, data);
+  await postPrefs(ctx, '?theme=light');
+  const whole = /^theme=(|light|dark)\nsize=(s|m|l|xl)\nlang=(|ru|en)\ncalc=(|y|t|yt)\nsupport_last=\d+\n$/;
+  const values = [
+    ['light', 's', 'ru', 'y'],
+    ['dark', 'xl', 'en', 'yt'],
+    ['', 'm', '', ''],
+  ];
+  let done = false;
+  let reads = 0;
+  const torn = [];
+  const reader = (async () => {
+    while (!done) {
+      try {
+        const text = readFileSync(data.file, 'utf8');
+        reads++;
+        if (!whole.test(text)) torn.push(text);
+      } catch (e) {
+        torn.push(`read failed: ${e.code}`);
+      }
+      await new Promise((r) => setImmediate(r));
+    }
+  })();
+  // 300 posts, 32 at a time (the Host serves 48 connections at once).
+  let next = 0;
+  const worker = async () => {
+    while (next < 300) {
+      const [theme, size, lang, calc] = values[next++ % values.length];
+      const q = `?theme=${theme}&size=${size}&lang=${lang}&calc=${calc}`;
+      const res = await request(ctx.host, {
+        method: 'POST',
+        path: `/prefs${q}`,
+        cookie: ctx.session.cookie,
+        origin: true,
+        fetchSite: 'same-origin',
+      });
+      assert.equal(res.status, 200, q);
+    }
+  };
+  await Promise.all(Array.from({ length: 32 }, worker));
+  done = true;
+  await reader;
+  assert.deepEqual(torn.slice(0, 3), [], `${torn.length} of ${reads} reads saw an incomplete file`);
+  assert.ok(reads >= 50, `only ${reads} reads`);
+  assert.equal(readdirSync(data.folder).sort().join(), 'prefs.txt', 'no temporary file is left behind');
+  await ctx.host.stop();
 });

@@ -5,14 +5,38 @@
 // update-test-key.pem beside the program (where the build puts it).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, openSync, closeSync, ftruncateSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import {
+  existsSync,
+  mkdirSync,
+  openSync,
+  closeSync,
+  ftruncateSync,
+  readFileSync,
+  renameSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 import { buildUpdate, layoutPayload, signPayload } from '../../tools/qvrupd.mjs';
-import { JSON_TYPE, action, TEXT_PLAIN, checkFramed, header, hostPath, hostProgram, launch, request, startHost } from './harness.mjs';
+import {
+  JSON_TYPE,
+  action,
+  TEXT_PLAIN,
+  checkFramed,
+  header,
+  hostPath,
+  hostProgram,
+  isWine,
+  launch,
+  request,
+  startHost,
+} from './harness.mjs';
 
 const keyPath = process.env.BRANTELO_UPDATE_TEST_KEY || join(dirname(hostProgram), 'update-test-key.pem');
 if (!existsSync(keyPath)) {
-  throw new Error(`no test update key at ${keyPath}: set BRANTELO_UPDATE_TEST_KEY to the private key the build under test was made with`);
+  throw new Error(
+    `no test update key at ${keyPath}: set BRANTELO_UPDATE_TEST_KEY to the private key the build under test was made with`,
+  );
 }
 const privateKey = readFileSync(keyPath);
 
@@ -21,12 +45,17 @@ const NOT_AN_UPDATE = 'это не файл обновления програм�
 const BAD_SIGNATURE = 'подпись не подтверждена: файл повреждён или выпущен не автором программы';
 const DAMAGED = 'файл обновления повреждён';
 const NEWER_PROGRAM = 'этому обновлению нужна более новая программа — скачайте новую «Brantelo.exe»';
-const NOT_STORED = 'Не удалось сохранить файл обновления. Положите его вручную в папку рядом с программой и запустите её снова.';
+const NOT_STORED =
+  'Не удалось сохранить файл обновления. Положите его вручную в папку рядом с программой и запустите её снова.';
 const BUILTIN_PATHS = ['/', '/app.css', '/app.js', '/boot.mjs', '/pdf.min.mjs', '/pdf.worker.min.mjs'];
 
 // The Host's JSON string form: only the quote, the backslash and characters below U+0020 are escaped.
 const jsonText = (t) =>
-  '"' + t.replace(/["\\]/g, '\\$&').replace(/[\u0000-\u001f]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0')) + '"';
+  '"' +
+  t
+    .replace(/["\\]/g, '\\$&')
+    .replace(/[\u0000-\u001f]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0')) +
+  '"';
 
 const storedName = (version) => `Обновление_qvr_${version}.qvrupd`;
 
@@ -133,7 +162,10 @@ test('the newest valid update of both folders is in force; with equal versions t
   const cases = [
     {
       what: 'newer in the per-user folder',
-      files: { 'program/a.qvrupd': update('2.1.0'), 'updates/b.qvrupd': update('2.2.0', { 'app.css': 'b' }, { note: 'примечание "b"\n' }) },
+      files: {
+        'program/a.qvrupd': update('2.1.0'),
+        'updates/b.qvrupd': update('2.2.0', { 'app.css': 'b' }, { note: 'примечание "b"\n' }),
+      },
       want: { version: '2.2.0', file: 'b.qvrupd', note: 'примечание "b"\n', css: 'b' },
     },
     {
@@ -180,11 +212,21 @@ test('refused update files are listed with their reasons and the built-in page i
     'program/text.qvrupd': Buffer.from('not an update at all, but long enough to be more than seventy-two bytes'),
     'program/short.qvrupd': Buffer.from('QVRUPD\x01\x0a'),
     'program/api3.qvrupd': update('2.6.0', undefined, { api: 3 }),
-    'program/name.qvrupd': oddUpdate({ version: [2, 7, 0], api: 2, note: '', files: [{ name: 'Index.html', data: Buffer.from('x') }] }),
+    'program/name.qvrupd': oddUpdate({
+      version: [2, 7, 0],
+      api: 2,
+      note: '',
+      files: [{ name: 'Index.html', data: Buffer.from('x') }],
+    }),
     'program/cut.qvrupd': update('2.8.0').subarray(0, -1),
     'program/twice.qvrupd': oddUpdate({
-      version: [2, 9, 0], api: 2, note: '',
-      files: [{ name: 'app.js', data: Buffer.from('1') }, { name: 'app.js', data: Buffer.from('2') }],
+      version: [2, 9, 0],
+      api: 2,
+      note: '',
+      files: [
+        { name: 'app.js', data: Buffer.from('1') },
+        { name: 'app.js', data: Buffer.from('2') },
+      ],
     }),
     'updates/user.qvrupd': tampered,
   };
@@ -247,7 +289,10 @@ test('an update file above 16 MiB is refused as too large from its size alone', 
 
 test('at most 64 update files are examined, counted over both folders in order', async () => {
   const junk = Buffer.from('junk '.repeat(20));
-  for (const [count, page] of [[63, '2.1.0'], [64, '2.0.0']]) {
+  for (const [count, page] of [
+    [63, '2.1.0'],
+    [64, '2.0.0'],
+  ]) {
     const files = { 'updates/valid.qvrupd': update('2.1.0') };
     for (let i = 0; i < count; i++) files[`program/junk${i}.qvrupd`] = junk;
     // Files of other extensions do not count.
@@ -305,7 +350,9 @@ test('--no-updates serves the built-in page although update files are present', 
 
 test('an update lays its files over the built-in ones: replaced in place, new ones appended', async () => {
   const builtin = await builtinFiles();
-  const h = await hostWith({ 'program/u.qvrupd': update('2.1.0', { 'app.css': 'body{color:red}', 'logo.png': '\x89PNG', 'data.json': '{}' }) });
+  const h = await hostWith({
+    'program/u.qvrupd': update('2.1.0', { 'app.css': 'body{color:red}', 'logo.png': '\x89PNG', 'data.json': '{}' }),
+  });
   try {
     const css = await get(h, '/app.css');
     checkFramed(assert, css, { status: 200, type: 'text/css; charset=utf-8', text: 'body{color:red}' });
@@ -326,7 +373,11 @@ test('an update lays its files over the built-in ones: replaced in place, new on
     // update's files are gone.
     const res = await install(h, update('2.2.0', { 'index.html': '<!doctype html><title>2.2</title>' }));
     assert.equal(res.status, 200, res.text);
-    checkFramed(assert, await get(h, '/'), { status: 200, type: 'text/html; charset=utf-8', text: '<!doctype html><title>2.2</title>' });
+    checkFramed(assert, await get(h, '/'), {
+      status: 200,
+      type: 'text/html; charset=utf-8',
+      text: '<!doctype html><title>2.2</title>',
+    });
     assert.ok((await get(h, '/app.css')).body.equals(builtin['/app.css'].body));
     assert.equal((await get(h, '/logo.png')).status, 404);
     assert.equal((await get(h, '/index.html')).status, 404);
@@ -349,7 +400,11 @@ test('/update installs a newer update at once, stores it beside the program, and
     assert.ok(readFileSync(stored).equals(body), 'the stored file holds the bytes sent');
     assert.equal((await get(h, '/app.css')).text, 'installed');
     const v = await version(h);
-    assert.deepEqual(v.json.update, { version: '2.1.0', file: storedName('2.1.0'), note: 'Исправлено: "кавычки"\tи табуляция' });
+    assert.deepEqual(v.json.update, {
+      version: '2.1.0',
+      file: storedName('2.1.0'),
+      note: 'Исправлено: "кавычки"\tи табуляция',
+    });
     assert.deepEqual(v.json.skipped, [{ file: 'junk.qvrupd', reason: NOT_AN_UPDATE }], 'the refused list stays');
 
     const again = await install(h, body);
@@ -370,8 +425,19 @@ test('/update refuses what the check refuses, with its message, and changes noth
     [tampered, BAD_SIGNATURE],
     [Buffer.from('PK\x03\x04 a workbook, not an update file, long enough to be past seventy-two bytes'), NOT_AN_UPDATE],
     [update('2.3.0', undefined, { api: 3 }), NEWER_PROGRAM],
-    [oddUpdate({ version: [2, 3, 0], api: 2, note: '', files: [{ name: 'run.exe', data: Buffer.from('MZ') }] }), 'в обновлении недопустимое имя файла «run.exe»'],
-    [oddUpdate({ version: [2, 3, 0], api: 2, note: Buffer.from([0xc3, 0x28]), files: [{ name: 'a.js', data: Buffer.from('1') }] }), DAMAGED],
+    [
+      oddUpdate({ version: [2, 3, 0], api: 2, note: '', files: [{ name: 'run.exe', data: Buffer.from('MZ') }] }),
+      'в обновлении недопустимое имя файла «run.exe»',
+    ],
+    [
+      oddUpdate({
+        version: [2, 3, 0],
+        api: 2,
+        note: Buffer.from([0xc3, 0x28]),
+        files: [{ name: 'a.js', data: Buffer.from('1') }],
+      }),
+      DAMAGED,
+    ],
   ];
   const h = await hostWith();
   try {
@@ -389,13 +455,16 @@ test('/update refuses what the check refuses, with its message, and changes noth
 
 test('/update stores in the per-user folder when the program folder takes no file, and asks for help when neither does', async () => {
   // The stored file's name is taken by a folder beside the program, so writing there fails (also for root).
-  const h = await hostWith({}, {
-    before: (dirs) => {
-      mkdirSync(join(dirs.program, storedName('2.1.0')));
-      mkdirSync(join(dirs.program, storedName('2.2.0')));
-      mkdirSync(join(dirs.data, 'updates', storedName('2.2.0')), { recursive: true });
+  const h = await hostWith(
+    {},
+    {
+      before: (dirs) => {
+        mkdirSync(join(dirs.program, storedName('2.1.0')));
+        mkdirSync(join(dirs.program, storedName('2.2.0')));
+        mkdirSync(join(dirs.data, 'updates', storedName('2.2.0')), { recursive: true });
+      },
     },
-  });
+  );
   try {
     // The per-user folder does not exist yet for 2.1.0: it is created.
     const body = update('2.1.0', { 'app.css': 'fallback' });
@@ -417,7 +486,16 @@ test('/update stores in the per-user folder when the program folder takes no fil
 });
 
 test('an existing file of the generated name is replaced', async () => {
-  const h = await hostWith({}, { before: (dirs) => writeFileSync(join(dirs.program, storedName('2.4.0')), 'an older copy that is longer than the new one'.repeat(20)) });
+  const h = await hostWith(
+    {},
+    {
+      before: (dirs) =>
+        writeFileSync(
+          join(dirs.program, storedName('2.4.0')),
+          'an older copy that is longer than the new one'.repeat(20),
+        ),
+    },
+  );
   try {
     const body = update('2.4.0');
     const res = await install(h, body);
@@ -438,7 +516,10 @@ test('simultaneous installations are applied one after the other', async () => {
     assert.equal(results.find((r) => r.status === 409).text, 'Обновление 2.1.0 не нужно: уже работает версия 2.1.0.');
 
     // Two versions at once: the newer one ends in force, whatever the order.
-    const [a, b] = await Promise.all([install(h, update('2.3.0', { 'app.css': 'a' })), install(h, update('2.4.0', { 'app.css': 'b' }))]);
+    const [a, b] = await Promise.all([
+      install(h, update('2.3.0', { 'app.css': 'a' })),
+      install(h, update('2.4.0', { 'app.css': 'b' })),
+    ]);
     assert.equal(b.status, 200, b.text);
     if (a.status === 409) assert.equal(a.text, 'Обновление 2.3.0 не нужно: уже работает версия 2.4.0.');
     else assert.equal(a.status, 200, a.text);
@@ -477,3 +558,65 @@ test('a page file requested during an installation is one whole version of that 
     await h.host.stop();
   }
 });
+
+test(
+  'an update file whose name is not UTF-8 is opened by its own name and shown with replacements',
+  { skip: isWine && 'names of bytes that are not UTF-8 exist on Linux' },
+  async () => {
+    const h = await hostWith(
+      {},
+      {
+        before: (dirs) => {
+          const folder = join(dirs.data, 'updates');
+          mkdirSync(folder, { recursive: true });
+          writeFileSync(
+            Buffer.concat([Buffer.from(folder + '/a'), Buffer.from([0xff, 0xfe]), Buffer.from('b.qvrupd')]),
+            update('2.3.0', { 'app.css': 'odd name' }),
+          );
+        },
+      },
+    );
+    try {
+      const v = await version(h);
+      assert.equal(v.json.page, '2.3.0', v.text);
+      assert.equal(v.json.update.file, 'a\uFFFD\uFFFDb.qvrupd');
+      assert.deepEqual(v.json.skipped, []);
+      assert.equal((await get(h, '/app.css')).text, 'odd name');
+    } finally {
+      await h.host.stop();
+    }
+  },
+);
+
+test(
+  'the /update reply is JSON also when the stored path is not UTF-8',
+  { skip: isWine && 'paths of bytes that are not UTF-8 exist on Linux' },
+  async () => {
+    // The program runs from a folder whose name is not UTF-8 (through a link, so it can be started).
+    let odd;
+    const h = await hostWith(
+      {},
+      {
+        before: (dirs) => {
+          odd = Buffer.concat([Buffer.from(dirs.root + '/prog'), Buffer.from([0xc3, 0x28]), Buffer.from('ram')]);
+          mkdirSync(odd);
+          const exe = join(dirs.program, basename(hostProgram));
+          const moved = Buffer.concat([odd, Buffer.from('/' + basename(hostProgram))]);
+          renameSync(exe, moved);
+          symlinkSync(moved, exe);
+        },
+      },
+    );
+    try {
+      const body = update('2.5.0');
+      const res = await install(h, body);
+      checkFramed(assert, res, { status: 200, type: JSON_TYPE });
+      // The bytes on the wire are UTF-8 (a lenient decoder would hide raw bytes).
+      const reply = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(res.body));
+      assert.equal(reply.path, `${h.host.dirs.root}/prog\uFFFD(ram/${storedName('2.5.0')}`);
+      assert.ok(readFileSync(Buffer.concat([odd, Buffer.from('/' + storedName('2.5.0'))])).equals(body));
+    } finally {
+      await h.host.stop();
+    }
+  },
+);

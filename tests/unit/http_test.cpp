@@ -182,6 +182,12 @@ TEST(HttpJson, WritesStringLiterals) {
     EXPECT_EQ(json_text(""), "\"\"");
     EXPECT_EQ(json_text("a/b\x7f\xD0\xBF"), "\"a/b\x7f\xD0\xBF\"");
     EXPECT_EQ(json_text(std::string_view("\x00\x1f\t", 3)), "\"\\u0000\\u001f\\u0009\"");
+    // Bytes that are not UTF-8 never reach the reply: each one that starts no sequence is U+FFFD.
+    const std::string fffd = "\xEF\xBF\xBD";
+    EXPECT_EQ(json_text("/home/a\xFF\xFE"
+                        "b/\xD0"),
+              "\"/home/a" + fffd + fffd + "b/" + fffd + "\"");
+    EXPECT_EQ(json_text("\xED\xA0\x80\""), "\"" + fffd + fffd + fffd + "\\\"\"");
 }
 
 TEST(HttpResponse, FramesTheHead) {
