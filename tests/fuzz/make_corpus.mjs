@@ -87,6 +87,14 @@ const corpora = {
     chosen: 'theme=dark\r\nsize=xl\r\nlang=en\r\ncalc=yt\r\nsupport_last=+1766200000\r\n',
     odd: ' theme = light \nsize=XL\nsize=s\nunknown=1\nno line\nsupport_last=18446744073709551616',
   },
+  json_text: {
+    path: Buffer.concat([
+      Buffer.from('/home/u/Загрузки/П10_', 'utf8'),
+      Buffer.from([0xff, 0xc3, 0x28]),
+      Buffer.from('.xlsx'),
+    ]),
+    note: 'Что нового:\n\t"кавычки" и \\ обратная черта\u0001\u007f\u2028',
+  },
   service_address: {
     https: 'https://support.example.org',
     local: '  http://localhost:8080/api/  ',
