@@ -69,6 +69,14 @@ const corpora = {
     long: 'ж'.repeat(119) + '.xlsx',
     workbook: zip(210),
   },
+  // The first line is the query of POST /support, the rest its body (a last byte that is odd asks
+  // for a wait); the whole also stands for an answer of the service.
+  support: {
+    file: 'kind=file&email=%20Coach%40Example.ORG&lang=ru&tlen=12&name=C%3A%5Cdocs%5CProtocol.PDF\nhello, world%PDF-1.4\n',
+    other: 'kind=other&email=a\u212A%40b.co&tlen=%2B4\nтест',
+    refusal: 'error=too_often\r\nmessage=Подождите\r\nwait=+120\r\n',
+    odd_refusal: 'error=Bad Code\nmessage=\u0001\u0085 x\nwait=99999999999999999999999\nerror=second\n',
+  },
   update_file: {
     two_files: update({
       note: 'Что нового: исправления',
