@@ -145,8 +145,10 @@ void check_request(std::string_view query, std::string_view body, std::uint64_t 
 void check_refusal(int status, std::string_view body) {
     const SupportRefusal r = read_service_refusal(status, body);
     std::optional<std::string_view> error, message, wait;
-    for (std::string_view line : split(body, "\n")) {
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::vector<std::string_view> lines = split(body, "\n");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (i + 1 < lines.size() && line.ends_with('\r')) line.remove_suffix(1);  // a CR before an LF
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
