@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 #include "check.h"
@@ -37,6 +38,15 @@ bool clean_text(std::string_view s) {
 
 // A value whose white space at both ends was removed (empty counts).
 bool trimmed(std::string_view s) { return trim_unicode_space(s).size() == s.size(); }
+
+// White space trimming written out a second time, over the code points of valid UTF-8.
+std::string reference_trim(std::string_view s) {
+    std::u32string cps = utf8_decode(s);
+    while (!cps.empty() && is_unicode_space(cps.back())) cps.pop_back();
+    std::size_t start = 0;
+    while (start < cps.size() && is_unicode_space(cps[start])) ++start;
+    return utf8_encode(std::u32string_view(cps).substr(start));
+}
 
 int hex_value(char c) {
     constexpr std::string_view digits = "0123456789abcdef";
@@ -284,10 +294,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::size_t lines = 1;
     for (std::size_t at = head.find("\r\n"); at != npos; at = head.find("\r\n", at + 2)) ++lines;
     FUZZ_CHECK(r.headers.size() == lines - 1);
-    for (const Header& h : r.headers) {
+    const std::vector<std::string_view> raw_lines = split(head, "\r\n");
+    for (std::size_t i = 0; i < r.headers.size(); ++i) {
+        const Header& h = r.headers[i];
         FUZZ_CHECK(!h.name.empty() && !has_space_or_control_byte(h.name) && h.name.find(':') == npos);
         FUZZ_CHECK(h.name == ascii_lower(h.name));
         FUZZ_CHECK(valid_utf8(h.value) && trimmed(h.value) && h.value.find("\r\n") == npos);
+        // The value is the line's text after the first ":" without white space at its ends.
+        const std::string_view raw = raw_lines[i + 1].substr(raw_lines[i + 1].find(':') + 1);
+        FUZZ_CHECK(h.value == reference_trim(raw));
     }
 
     // Written out again, the request parses to the same request.

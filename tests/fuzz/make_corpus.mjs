@@ -69,6 +69,14 @@ const corpora = {
     long: 'ж'.repeat(119) + '.xlsx',
     workbook: zip(210),
   },
+  // The first line is the query of POST /support, the rest its body (a last byte that is odd asks
+  // for a wait); the whole also stands for an answer of the service.
+  support: {
+    file: 'kind=file&email=%20Coach%40Example.ORG&lang=ru&tlen=12&name=C%3A%5Cdocs%5CProtocol.PDF\nhello, world%PDF-1.4\n',
+    other: 'kind=other&email=a\u212A%40b.co&tlen=%2B4\nтест',
+    refusal: 'error=too_often\r\nmessage=Подождите\r\nwait=+120\r\n',
+    odd_refusal: 'error=Bad Code\nmessage=\u0001\u0085 x\nwait=99999999999999999999999\nerror=second\n',
+  },
   update_file: {
     two_files: update({
       note: 'Что нового: исправления',
@@ -86,6 +94,14 @@ const corpora = {
     defaults: 'theme=\nsize=m\nlang=\ncalc=\nsupport_last=0\n',
     chosen: 'theme=dark\r\nsize=xl\r\nlang=en\r\ncalc=yt\r\nsupport_last=+1766200000\r\n',
     odd: ' theme = light \nsize=XL\nsize=s\nunknown=1\nno line\nsupport_last=18446744073709551616',
+  },
+  json_text: {
+    path: Buffer.concat([
+      Buffer.from('/home/u/Загрузки/П10_', 'utf8'),
+      Buffer.from([0xff, 0xc3, 0x28]),
+      Buffer.from('.xlsx'),
+    ]),
+    note: 'Что нового:\n\t"кавычки" и \\ обратная черта\u0001\u007f\u2028',
   },
   service_address: {
     https: 'https://support.example.org',

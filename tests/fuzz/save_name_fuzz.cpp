@@ -93,12 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     // Shortened to fit a limit on the file name's length: the name as it is when it fits, else a shorter
     // one that fits and is still clean; none only when not even the default name fits. One limit and
-    // one number per input (shortening is slow under the sanitizers), picked by its bytes.
+    // one number per input, picked by its bytes: mostly a few bytes short of the name, where the cut
+    // meets the name's last characters (shortening far is slow under the sanitizers).
     std::size_t pick = size;
     for (char c : wished) pick += static_cast<unsigned char>(c);
-    static constexpr std::array<std::size_t, 4> budgets = {255, 40, 14, 9};
-    const std::size_t budget = budgets[pick % budgets.size()];
-    const int n = pick / budgets.size() % 2 == 0 ? 0 : 7;
+    const int n = pick / 96 % 2 == 0 ? 0 : 7;
+    const std::size_t full = candidate_file_name(base, n).size();
+    const std::size_t budget = pick % 8 == 1 ? 9 : pick % 8 == 3 ? 255 : full - std::min(full, pick / 8 % 12);
     const auto fits = [budget](const std::string& file) { return file.size() <= budget; };
     const std::optional<std::string> file = fitting_file_name(base, n, fits);
     if (!file) {

@@ -59,6 +59,16 @@ std::optional<ServiceAddress> reference_default(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+    // Trimming, on any bytes: what it takes off at either end is white space and nothing else, and what
+    // it leaves has none at its ends.
+    const std::string_view kept = trim_unicode_space(text);
+    FUZZ_CHECK(trim_unicode_space(kept) == kept);
+    const std::size_t front = static_cast<std::size_t>(kept.data() - text.data());
+    for (std::string_view cut : {text.substr(0, front), text.substr(front + kept.size())}) {
+        FUZZ_CHECK(valid_utf8(cut));
+        for (char32_t c : utf8_decode(cut)) FUZZ_CHECK(is_unicode_space(c));
+    }
+
     const std::optional<ServiceAddress> a = parse_service_address(text);
     if (a) check_address(*a);
 

@@ -24,6 +24,7 @@ using namespace brantelo;
 namespace {
 
 constexpr std::string_view kMagic{"QVRUPD\x01\x0A", 8};
+constexpr std::size_t kApiOffset = kMagic.size() + 3 * 2;  // after the three version numbers
 
 void put_u16(std::string& out, std::uint16_t v) {
     out.push_back(static_cast<char>(v & 0xFF));
@@ -133,6 +134,14 @@ void check_file(std::string_view file) {
         } else {
             FUZZ_CHECK(f.message == refusal_text(f.refusal));
         }
+        // Only a soundly built file gets as far as its API level: with the level this program offers it
+        // is accepted.
+        if (f.refusal == UpdateRefusal::needs_newer_program) {
+            std::string offered(file);
+            offered[kApiOffset] = static_cast<char>(kApiLevel);
+            offered[kApiOffset + 1] = 0;
+            FUZZ_CHECK(check_update(offered, fuzz::accepted_key()).ok());
+        }
         return;
     }
 
@@ -151,6 +160,13 @@ void check_file(std::string_view file) {
     FUZZ_CHECK(total == file.size());
     FUZZ_CHECK(encode(u) == file.substr(0, file.size() - 64));
     check_overlay(u);
+
+    // The same file asking for a newer program is refused for that alone.
+    std::string newer(file);
+    newer[kApiOffset] = static_cast<char>(kApiLevel + 1);
+    newer[kApiOffset + 1] = 0;
+    const Outcome<CheckedUpdate, UpdateFault> refused = check_update(newer, fuzz::accepted_key());
+    FUZZ_CHECK(!refused && refused.failure().refusal == UpdateRefusal::needs_newer_program);
 }
 
 }  // namespace
