@@ -4,7 +4,7 @@ import { loadDomain } from './load.mjs';
 import { DAY, MORNING, PLAIN, HEADLESS } from '../fixtures/results_protocols.mjs';
 import { readZip } from './xlsx_check.mjs';
 
-const { buildWorkbook, makeSheets, extractMeta, Core } = loadDomain();
+const { buildWorkbook, countResults, makeSheets, extractMeta, Core } = loadDomain();
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
 const NAMES = ['П.10 Итог', 'По клубам', 'Выполнившие', 'Дисквалификации', 'Неявки', 'Все результаты'];
@@ -80,6 +80,34 @@ test('the result record', () => {
   assert.equal(res.youthInfo.pool, 25);
   assert.ok(res.rows.every((r) => typeof r.best === 'boolean' && typeof r.counted === 'boolean'));
   assert.equal(buildWorkbook([PLAIN], {}).hasYouth, false);
+});
+
+// The tab counts again from one parse at every change of option and makes the workbook only to save it:
+// each count must be the one buildWorkbook gives for the same lines and options, bytes included, however
+// many counts came before it from the same parse.
+test('counting from one parse, again and again, gives what buildWorkbook gives', () => {
+  const OPTS = [
+    { youth: true, pool: 25 },
+    {},
+    { youth: true, adultByTime: true, everySwim: true },
+    { adultByTime: true, pool: 50 },
+    { youth: true },
+  ];
+  for (const files of [[DAY, MORNING], [DAY], DAY, [PLAIN], [HEADLESS], []]) {
+    const parsed = Core.parseFiles(Array.isArray(files[0]) ? files : files.length ? [files] : []);
+    const before = plain(parsed.rows);
+    for (const opts of OPTS) {
+      const label = JSON.stringify(opts);
+      const whole = buildWorkbook(files, opts);
+      for (const res of [countResults(files, opts, parsed), countResults(files, opts)]) {
+        assert.deepEqual(Object.keys(res), Object.keys(whole), label);
+        assert.deepEqual(plain({ ...res, bytes: 0 }), plain({ ...whole, bytes: 0 }), label);
+        assert.deepEqual(Buffer.from(res.bytes), Buffer.from(whole.bytes), label);
+        assert.equal(res.bytes, res.bytes, 'the bytes are made once');
+      }
+    }
+    assert.deepEqual(plain(parsed.rows), before, 'the parse itself is left as it was');
+  }
 });
 
 test('"Все результаты": fourteen columns, or fifteen with the rank source', () => {
