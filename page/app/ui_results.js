@@ -159,10 +159,18 @@ const Results = (() => {
     const ticked = FileList.preamble(state, tab);
     if (!ticked) return;
     showProgress(null);
+    const parts = ticked.map((x) => x.part);
+    countParts(parts, ticked[0].name.replace(/\.pdf$/i, ''));
+  }
+
+  function rebuildPdf() {
+    if (current) countParts(current.parts, current.baseName);
+  }
+
+  // Counts the files' lines under the options shown and draws the result, or says why there is none.
+  function countParts(parts, baseName) {
     try {
-      const parts = ticked.map((x) => x.part);
       const res = countResults(parts, pdfOpts(), parsedParts(parts));
-      res.parts = parts;
       if (!res.rows.length) {
         showEmpty();
         const scan = parts.every((p) => !Array.isArray(p) || p.length < 5);
@@ -181,31 +189,6 @@ const Results = (() => {
         );
         return;
       }
-      res.baseName = ticked[0].name.replace(/\.pdf$/i, '');
-      current = res;
-      status(tab.status, '');
-      renderPdf(res);
-      pdfNotes(res);
-    } catch (e) {
-      console.error(e);
-      showEmpty();
-      const text = e && typeof e === 'object' && 'message' in e ? e.message : e;
-      status(
-        tab.status,
-        t(
-          `Не удалось посчитать протокол: ${text}. Попробуйте выгрузить протокол заново.`,
-          `Could not count the protocol: ${text}. Try exporting the protocol again.`,
-        ),
-        'err',
-      );
-    }
-  }
-
-  function rebuildPdf() {
-    if (!current) return;
-    const { parts, baseName } = current;
-    try {
-      const res = countResults(parts, pdfOpts(), parsedParts(parts));
       res.parts = parts;
       res.baseName = baseName;
       current = res;
