@@ -149,21 +149,20 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     };
   }
 
+  // A list sheet of entries: the headings, then one line of cells per entry, filtered when it has any.
+  function entrySheet(name, titles, cols, entries, line) {
+    const sheet = { name, rows: [headings(titles), ...entries.map(line)], cols, freeze: 'A2', landscape: true };
+    if (entries.length) sheet.autoFilter = `A1:${XL.col(titles.length - 1)}${entries.length + 1}`;
+    return sheet;
+  }
+
   function dsqSheet(dsq) {
-    const out = [
-      headings([
-        '№ дист.',
-        'Дистанция',
-        'Вид',
-        'Спортсмен / команда',
-        'Дата рожд.',
-        'Имеющийся разряд',
-        'Клуб',
-        'Город',
-      ]),
-    ];
-    for (const e of dsq) {
-      out.push([
+    return entrySheet(
+      RESULT_SHEETS.dsq,
+      ['№ дист.', 'Дистанция', 'Вид', 'Спортсмен / команда', 'Дата рожд.', 'Имеющийся разряд', 'Клуб', 'Город'],
+      [7, 36, 11, 32, 12, 10, 24, 18],
+      dsq,
+      (e) => [
         cell(e.evNo, 5),
         cell(e.event, 2),
         cell(kindText(e), 5),
@@ -172,22 +171,14 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
         cell(e.curRaw, 5),
         cell(e.club, 2),
         cell(e.city, 2),
-      ]);
-    }
-    const sheet = {
-      name: RESULT_SHEETS.dsq,
-      rows: out,
-      cols: [7, 36, 11, 32, 12, 10, 24, 18],
-      freeze: 'A2',
-      landscape: true,
-    };
-    if (dsq.length) sheet.autoFilter = `A1:H${dsq.length + 1}`;
-    return sheet;
+      ],
+    );
   }
 
   function dnsSheet(dns) {
-    const out = [
-      headings([
+    return entrySheet(
+      RESULT_SHEETS.dns,
+      [
         '№ дист.',
         'Дистанция',
         'Заплыв',
@@ -198,10 +189,10 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
         'Имеющийся разряд',
         'Клуб',
         'Город',
-      ]),
-    ];
-    for (const e of dns) {
-      out.push([
+      ],
+      [7, 36, 15, 11, 9, 32, 12, 10, 24, 18],
+      dns,
+      (e) => [
         cell(e.evNo, 5),
         cell(e.event, 2),
         cell(phaseText(e.phase), 5),
@@ -212,17 +203,8 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
         cell(e.curRaw, 5),
         cell(e.club, 2),
         cell(e.city, 2),
-      ]);
-    }
-    const sheet = {
-      name: RESULT_SHEETS.dns,
-      rows: out,
-      cols: [7, 36, 15, 11, 9, 32, 12, 10, 24, 18],
-      freeze: 'A2',
-      landscape: true,
-    };
-    if (dns.length) sheet.autoFilter = `A1:J${dns.length + 1}`;
-    return sheet;
+      ],
+    );
   }
 
   // ---- summary sheets
