@@ -36,7 +36,7 @@ async function fresh() {
   });
 }
 
-// pdf.js alone: the same document options, every page's text one after another.
+// pdf.js alone: the document opened as pdfLines opens it, every page's text one after another.
 async function floor() {
   await fresh();
   await page.evaluate(async (b64) => {
@@ -44,15 +44,7 @@ async function floor() {
   }, pdf.toString('base64'));
   return page.evaluate(async () => {
     const t0 = performance.now();
-    const task = pdfjsLib.getDocument({
-      data: window.__bytes.slice(),
-      isEvalSupported: false,
-      enableXfa: false,
-      disableAutoFetch: true,
-      disableStream: true,
-      disableRange: true,
-      stopAtErrors: false,
-    });
+    const task = pdfjsLib.getDocument({ data: window.__bytes.slice(), ...PdfText.DOCUMENT_OPTIONS });
     const doc = await task.promise;
     let items = 0;
     for (let n = 1; n <= doc.numPages; n++) {

@@ -27,7 +27,7 @@ const ROWS = Number(option('--rows', 20000));
 const ROUNDS = Number(option('--rounds', process.env.RUNS || 7));
 const AGAINST = option('--against', null);
 
-const { XL } = loadDomain();
+const { XL, makeSheets } = loadDomain();
 
 // The domain part of the page as it was at a revision, for its XL.
 function xlAt(revision) {
@@ -45,28 +45,15 @@ function xlAt(revision) {
   return vm.runInContext('XL', ctx);
 }
 
+// A formula of the shape the list's "Норматив" column holds, one a row (a workload, not the product's own).
 const ARR = '{"III","II","I","КМС","МС","МСМК"}';
 const RANKS = ['', 'III', 'II', 'I', 'КМС', 'МС'];
 const CLUBS = ['СШОР', 'Дельфин', 'Юность', 'ДЮСШ № 2', 'Олимп'];
 const CITIES = ['г. Красноярск', 'г. Ачинск', 'г. Омск', 'ЗАТО г. Железногорск', ''];
-const HEADINGS = [
-  '№ дист.',
-  'Дистанция',
-  'Место',
-  'Фамилия, Имя',
-  'Дата рожд.',
-  'Имеющийся разряд',
-  'Клуб',
-  'Город',
-  'Время',
-  'Выполненный разряд',
-  'Очки',
-  'Норматив',
-  'Заплыв',
-  'Учтён',
-  'Источник разряда',
-];
-const WIDTHS = [7, 34, 7, 30, 12, 10, 24, 18, 10, 11, 8, 15, 15, 7, 14];
+// The heading row and the column widths of the workbook's own "Все результаты", with the rank source column.
+const LIST = makeSheets([], [], [], [], { youth: true }).sheets.find((x) => x.name === 'Все результаты');
+const HEADINGS = LIST.rows[0].map((c) => c.v);
+const WIDTHS = LIST.cols;
 const FILTER = `A1:O${ROWS + 1}`;
 
 function classFormula(n) {

@@ -82,19 +82,24 @@ export function buildUpdate({ privateKey, version, api = HOST_API_LEVEL, note = 
   const v = Array.isArray(version) ? version : parseVersion(version);
   if (!Number.isInteger(api) || api < 0 || api > 0xffff) throw new Error(`API level ${api} is not a number 0 to 65535`);
   const noteBytes = Buffer.from(note, 'utf8');
-  if (noteBytes.length > MAX_NOTE_BYTES) throw new Error(`the note has ${noteBytes.length} bytes; at most ${MAX_NOTE_BYTES}`);
-  if (files.length < 1 || files.length > MAX_FILES) throw new Error(`an update carries 1 to ${MAX_FILES} files, not ${files.length}`);
+  if (noteBytes.length > MAX_NOTE_BYTES)
+    throw new Error(`the note has ${noteBytes.length} bytes; at most ${MAX_NOTE_BYTES}`);
+  if (files.length < 1 || files.length > MAX_FILES)
+    throw new Error(`an update carries 1 to ${MAX_FILES} files, not ${files.length}`);
   const seen = new Set();
   for (const f of files) {
     if (!validFileName(f.name)) {
-      throw new Error(`file name "${f.name}" is not allowed: 1 to 48 characters a-z 0-9 - . _, starting with a letter ` +
-        `or digit, no "..", extension one of ${[...EXTENSIONS].join(', ')}`);
+      throw new Error(
+        `file name "${f.name}" is not allowed: 1 to 48 characters a-z 0-9 - . _, starting with a letter ` +
+          `or digit, no "..", extension one of ${[...EXTENSIONS].join(', ')}`,
+      );
     }
     if (seen.has(f.name)) throw new Error(`file name "${f.name}" appears twice`);
     seen.add(f.name);
   }
   const file = signPayload(layoutPayload({ version: v, api, note: noteBytes, files }), privateKey);
-  if (file.length > MAX_FILE_SIZE) throw new Error(`the update would be ${file.length} bytes; at most ${MAX_FILE_SIZE}`);
+  if (file.length > MAX_FILE_SIZE)
+    throw new Error(`the update would be ${file.length} bytes; at most ${MAX_FILE_SIZE}`);
   return file;
 }
 
@@ -138,7 +143,8 @@ function parseBuildArgs(args) {
     }
   }
   for (const need of ['key', 'version', 'out']) if (opts[need] === undefined) throw new Error(`--${need} is missing`);
-  if (opts.note !== undefined && opts['note-file'] !== undefined) throw new Error('give --note or --note-file, not both');
+  if (opts.note !== undefined && opts['note-file'] !== undefined)
+    throw new Error('give --note or --note-file, not both');
   return opts;
 }
 
@@ -157,8 +163,13 @@ function main(argv) {
     const files = o.files.map((p) => ({ name: basename(p), data: readFileSync(p) }));
     const file = buildUpdate({ privateKey: readFileSync(o.key), version: o.version, api, note, files });
     writeFileSync(o.out, file);
-    if (api > HOST_API_LEVEL) process.stderr.write(`qvrupd: note: programs of API level ${HOST_API_LEVEL} refuse this update (API level ${api})\n`);
-    process.stdout.write(`${resolve(o.out)}: version ${parseVersion(o.version).join('.')}, ${files.length} file(s), ${file.length} bytes\n`);
+    if (api > HOST_API_LEVEL)
+      process.stderr.write(
+        `qvrupd: note: programs of API level ${HOST_API_LEVEL} refuse this update (API level ${api})\n`,
+      );
+    process.stdout.write(
+      `${resolve(o.out)}: version ${parseVersion(o.version).join('.')}, ${files.length} file(s), ${file.length} bytes\n`,
+    );
   } else {
     process.stderr.write(usage() + '\n');
     return 2;

@@ -12,9 +12,10 @@
     banner.className = 'status err';
     banner.setAttribute('role', 'alert');
     // The text is fixed when the banner appears; a later change of language leaves it as it is.
-    banner.textContent = document.documentElement.lang === 'en'
-      ? 'The program has closed. Close this window and start it again.'
-      : 'Программа «Brantelo» закрылась. Закройте это окно и запустите её снова.';
+    banner.textContent =
+      document.documentElement.lang === 'en'
+        ? 'The program has closed. Close this window and start it again.'
+        : 'Программа «Brantelo» закрылась. Закройте это окно и запустите её снова.';
     document.body.appendChild(banner);
   }
 

@@ -5,6 +5,16 @@ const PdfText = (() => {
   // Pages whose text is asked for ahead of the one being grouped: pdf.js parses them in its worker
   // while this thread groups the current page. One document, lines still taken page after page.
   const READ_AHEAD = 4;
+  // How a document is opened: no code evaluated, no forms, the whole file at once from memory, and a
+  // damaged part of a file read past rather than stopping the reading.
+  const DOCUMENT_OPTIONS = Object.freeze({
+    isEvalSupported: false,
+    enableXfa: false,
+    disableAutoFetch: true,
+    disableStream: true,
+    disableRange: true,
+    stopAtErrors: false,
+  });
 
   // The text items of one page that take part in the lines: x, y (baseline, growing upward), w, h.
   function pageItems(content) {
@@ -78,15 +88,7 @@ const PdfText = (() => {
       err.en = 'the PDF reading library did not load';
       throw err;
     }
-    const task = lib.getDocument({
-      data: bytes,
-      isEvalSupported: false,
-      enableXfa: false,
-      disableAutoFetch: true,
-      disableStream: true,
-      disableRange: true,
-      stopAtErrors: false,
-    });
+    const task = lib.getDocument(Object.assign({ data: bytes }, DOCUMENT_OPTIONS));
     const pending = [];
     try {
       const doc = await task.promise;
@@ -124,5 +126,5 @@ const PdfText = (() => {
     }
   }
 
-  return { pdfLines, MAX_PAGES, READ_AHEAD, linesOfItems, pageItems };
+  return { pdfLines, MAX_PAGES, READ_AHEAD, DOCUMENT_OPTIONS, linesOfItems, pageItems };
 })();

@@ -2,7 +2,7 @@
 // Uses: Base, Core, XL
 // The summary sheets hold formulas over the list sheets, each with the value computed here as its cached
 // result, so a judge can correct "Все результаты" by hand and the totals follow.
-const { buildWorkbook, extractMeta, makeSheets } = (() => {
+const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
   const { rx, trimWs } = Base;
 
   const RESULT_SHEETS = {
@@ -149,21 +149,20 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
     };
   }
 
+  // A list sheet of entries: the headings, then one line of cells per entry, filtered when it has any.
+  function entrySheet(name, titles, cols, entries, line) {
+    const sheet = { name, rows: [headings(titles), ...entries.map(line)], cols, freeze: 'A2', landscape: true };
+    if (entries.length) sheet.autoFilter = `A1:${XL.col(titles.length - 1)}${entries.length + 1}`;
+    return sheet;
+  }
+
   function dsqSheet(dsq) {
-    const out = [
-      headings([
-        '№ дист.',
-        'Дистанция',
-        'Вид',
-        'Спортсмен / команда',
-        'Дата рожд.',
-        'Имеющийся разряд',
-        'Клуб',
-        'Город',
-      ]),
-    ];
-    for (const e of dsq) {
-      out.push([
+    return entrySheet(
+      RESULT_SHEETS.dsq,
+      ['№ дист.', 'Дистанция', 'Вид', 'Спортсмен / команда', 'Дата рожд.', 'Имеющийся разряд', 'Клуб', 'Город'],
+      [7, 36, 11, 32, 12, 10, 24, 18],
+      dsq,
+      (e) => [
         cell(e.evNo, 5),
         cell(e.event, 2),
         cell(kindText(e), 5),
@@ -172,22 +171,14 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
         cell(e.curRaw, 5),
         cell(e.club, 2),
         cell(e.city, 2),
-      ]);
-    }
-    const sheet = {
-      name: RESULT_SHEETS.dsq,
-      rows: out,
-      cols: [7, 36, 11, 32, 12, 10, 24, 18],
-      freeze: 'A2',
-      landscape: true,
-    };
-    if (dsq.length) sheet.autoFilter = `A1:H${dsq.length + 1}`;
-    return sheet;
+      ],
+    );
   }
 
   function dnsSheet(dns) {
-    const out = [
-      headings([
+    return entrySheet(
+      RESULT_SHEETS.dns,
+      [
         '№ дист.',
         'Дистанция',
         'Заплыв',
@@ -198,10 +189,10 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
         'Имеющийся разряд',
         'Клуб',
         'Город',
-      ]),
-    ];
-    for (const e of dns) {
-      out.push([
+      ],
+      [7, 36, 15, 11, 9, 32, 12, 10, 24, 18],
+      dns,
+      (e) => [
         cell(e.evNo, 5),
         cell(e.event, 2),
         cell(phaseText(e.phase), 5),
@@ -212,17 +203,8 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
         cell(e.curRaw, 5),
         cell(e.club, 2),
         cell(e.city, 2),
-      ]);
-    }
-    const sheet = {
-      name: RESULT_SHEETS.dns,
-      rows: out,
-      cols: [7, 36, 15, 11, 9, 32, 12, 10, 24, 18],
-      freeze: 'A2',
-      landscape: true,
-    };
-    if (dns.length) sheet.autoFilter = `A1:J${dns.length + 1}`;
-    return sheet;
+      ],
+    );
   }
 
   // ---- summary sheets
@@ -596,13 +578,17 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
     return { sheets, stats };
   }
 
-  function buildWorkbook(input, opts) {
+  // The results of the files' lines (one file's lines, or a list of files' lines) under the options, and
+  // what their workbook is made from. `given`, when there is one, is Core.parseFiles of the same files: its
+  // rows are copied, so that one parse serves any number of counts.
+  function count(input, opts, given) {
     const o = opts && typeof opts === 'object' ? opts : {};
-    const given = Array.isArray(input) ? input : [];
-    const files = given.length === 0 || typeof given[0] !== 'string' ? given.filter(Array.isArray) : [given];
+    const list = Array.isArray(input) ? input : [];
+    const files = list.length === 0 || typeof list[0] !== 'string' ? list.filter(Array.isArray) : [list];
     const meta = extractMeta(files[0] || []);
-    const parsed = Core.parseFiles(files);
-    const rows = parsed.rows;
+    const reuse = !!given && typeof given === 'object' && Array.isArray(given.rows);
+    const parsed = reuse ? given : Core.parseFiles(files);
+    const rows = reuse ? parsed.rows.map((r) => Object.assign({}, r)) : parsed.rows;
     const hasYouth = rows.some((r) => !!r.gotY);
     const youth = !!o.youth;
     const adultByTime = !!o.adultByTime;
@@ -618,9 +604,7 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
       reprint: parsed.reprint,
       youthInfo,
     });
-    const { sheets, stats } = makeSheets(meta, rows, parsed.dsq, parsed.dns, sheetOpts);
-    return {
-      bytes: XL.build(sheets),
+    const result = (stats) => ({
       rows,
       misses: parsed.misses,
       stats,
@@ -634,8 +618,33 @@ const { buildWorkbook, extractMeta, makeSheets } = (() => {
       hasYouth,
       youthInfo,
       order: Core.rankOrder(youth),
-    };
+    });
+    return { rows, youth, result, sheets: () => makeSheets(meta, rows, parsed.dsq, parsed.dns, sheetOpts) };
   }
 
-  return { buildWorkbook, extractMeta, makeSheets };
+  // The whole results report, as buildWorkbook gives it, with the workbook's `bytes` made when first read.
+  // A change of option counts again from the parse of the same files (`parsed`, optional) without making
+  // a workbook that may never be saved.
+  function countResults(input, opts, parsed) {
+    const c = count(input, opts, parsed);
+    let bytes = null;
+    const out = {};
+    Object.defineProperty(out, 'bytes', {
+      enumerable: true,
+      get() {
+        if (!bytes) bytes = XL.build(c.sheets().sheets);
+        return bytes;
+      },
+    });
+    return Object.assign(out, c.result(Core.computeStats(c.rows, c.youth)));
+  }
+
+  // The whole results report and its workbook's bytes.
+  function buildWorkbook(input, opts) {
+    const c = count(input, opts);
+    const { sheets, stats } = c.sheets();
+    return Object.assign({ bytes: XL.build(sheets) }, c.result(stats));
+  }
+
+  return { buildWorkbook, countResults, extractMeta, makeSheets };
 })();

@@ -1,5 +1,5 @@
 // The interface: the results tab: protocols in, the clause-10 report out.
-// Uses: Shell, FileList, Saving, Footer, PdfText, Core, buildWorkbook, extractMeta (domain)
+// Uses: Shell, FileList, Saving, Footer, PdfText, Core, countResults (domain)
 const Results = (() => {
   const { t, status, esc } = Shell;
   const $ = (id) => document.getElementById(id);
@@ -11,8 +11,8 @@ const Results = (() => {
   // ---- the result: counted from the lines in memory; the workbook is made when it is first needed
 
   // The parse of the ticked files is kept while the same files are counted again, so that a change
-  // of option only redoes the ranks, the choice of swims and the counts. The parsed rows are never
-  // annotated themselves: every count works on copies of them.
+  // of option only redoes the ranks, the choice of swims and the counts (countResults works on copies
+  // of the parsed rows).
   let parsedFor = null;
   let parsedOf = null;
 
@@ -23,48 +23,6 @@ const Results = (() => {
       parsedFor = parts.slice();
     }
     return parsedOf;
-  }
-
-  // The result as buildWorkbook gives it for these lines and options, its `bytes` made on first use.
-  function countResult(parts, opts) {
-    const o = opts;
-    const meta = extractMeta(parts[0] || []);
-    const parsed = parsedParts(parts);
-    const rows = parsed.rows.map((r) => Object.assign({}, r));
-    const hasYouth = rows.some((r) => !!r.gotY);
-    const youth = !!o.youth;
-    const adultByTime = !!o.adultByTime;
-    const pool = Number(o.pool) === 25 || Number(o.pool) === 50 ? Number(o.pool) : 0;
-    const youthInfo = Core.completeRanks(rows, { youth, adultByTime, pool }, parsed.pools);
-    Core.dedupeSwims(rows);
-    if (o.everySwim) for (const r of rows) r.counted = true;
-    const stats = Core.computeStats(rows, youth);
-    let bytes = null;
-    const result = {
-      rows,
-      misses: parsed.misses,
-      stats,
-      meta,
-      dsq: parsed.dsq,
-      dns: parsed.dns,
-      dups: parsed.dups,
-      reprint: parsed.reprint,
-      youth,
-      adultByTime,
-      hasYouth,
-      youthInfo,
-      order: Core.rankOrder(youth),
-      opts: Object.assign({}, o),
-    };
-    // The workbook of exactly this count: the same lines and options through the workbook builder.
-    Object.defineProperty(result, 'bytes', {
-      enumerable: true,
-      get() {
-        if (!bytes) bytes = buildWorkbook(parts, o).bytes;
-        return bytes;
-      },
-    });
-    return result;
   }
 
   function pdfOpts() {
@@ -201,10 +159,18 @@ const Results = (() => {
     const ticked = FileList.preamble(state, tab);
     if (!ticked) return;
     showProgress(null);
+    const parts = ticked.map((x) => x.part);
+    countParts(parts, ticked[0].name.replace(/\.pdf$/i, ''));
+  }
+
+  function rebuildPdf() {
+    if (current) countParts(current.parts, current.baseName);
+  }
+
+  // Counts the files' lines under the options shown and draws the result, or says why there is none.
+  function countParts(parts, baseName) {
     try {
-      const parts = ticked.map((x) => x.part);
-      const res = countResult(parts, pdfOpts());
-      res.parts = parts;
+      const res = countResults(parts, pdfOpts(), parsedParts(parts));
       if (!res.rows.length) {
         showEmpty();
         const scan = parts.every((p) => !Array.isArray(p) || p.length < 5);
@@ -223,31 +189,6 @@ const Results = (() => {
         );
         return;
       }
-      res.baseName = ticked[0].name.replace(/\.pdf$/i, '');
-      current = res;
-      status(tab.status, '');
-      renderPdf(res);
-      pdfNotes(res);
-    } catch (e) {
-      console.error(e);
-      showEmpty();
-      const text = e && typeof e === 'object' && 'message' in e ? e.message : e;
-      status(
-        tab.status,
-        t(
-          `Не удалось посчитать протокол: ${text}. Попробуйте выгрузить протокол заново.`,
-          `Could not count the protocol: ${text}. Try exporting the protocol again.`,
-        ),
-        'err',
-      );
-    }
-  }
-
-  function rebuildPdf() {
-    if (!current) return;
-    const { parts, baseName } = current;
-    try {
-      const res = countResult(parts, pdfOpts());
       res.parts = parts;
       res.baseName = baseName;
       current = res;

@@ -5,12 +5,21 @@
 // The list is driven through a test tab (filelist_probe.js) with a reader and a count of its own. The
 // probe is appended inside the interface scope of a test build of app.js, served with the real page by
 // the tests' static server; the served product has no test hook.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { appOrder } from '../../tools/page.mjs';
-import { launchBrowser, startStatic, pageFiles, openWeb, dropFiles, repoRoot, waitFor } from './helpers.mjs';
+import {
+  forAllTests,
+  launchBrowser,
+  startStatic,
+  pageFiles,
+  openWeb,
+  dropFiles,
+  repoRoot,
+  waitFor,
+} from './helpers.mjs';
 
 function probeBuild() {
   const order = appOrder();
@@ -27,21 +36,17 @@ function probeBuild() {
   );
 }
 
-let browser;
-let server;
-before(async () => {
-  browser = await launchBrowser();
+// The page files with the probe build in place of app.js.
+function probeFiles() {
   const files = pageFiles();
   files['/app.js'] = ['text/javascript; charset=utf-8', Buffer.from(probeBuild(), 'utf8')];
-  server = await startStatic({ files });
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+  return files;
+}
+
+const shared = forAllTests({ browser: launchBrowser, server: () => startStatic({ files: probeFiles() }) });
 
 async function probePage(t, { lang = 'ru' } = {}) {
-  const o = await openWeb(browser, server.url, {
+  const o = await openWeb(shared.browser, shared.server.url, {
     init: (context) =>
       context.addInitScript((l) => localStorage.setItem('qvr-prefs', JSON.stringify({ lang: l })), lang),
   });

@@ -3,13 +3,14 @@
 // version served by a static file server of our own at "localhost", the axe-core check, and dropping
 // files that the page itself builds.
 //
-//   const browser = await launchBrowser();
-//   const { host, page, problems } = await openProgram(browser);         // the program's window
+//   const shared = forAllTests({ browser: launchBrowser });               // one Chromium for the file
+//   const { host, page, problems } = await openProgram(shared.browser, { t });  // closed after test t
 //   const web = await startStatic();  await page.goto(web.url);           // the web version
 //   assert.deepEqual(await axeSerious(page), []);
 //
 // The Windows program runs under wine when BRANTELO_HOST names it (see settings_wine.test.mjs): set the
 // variable before this module is first imported.
+import { before, after } from 'node:test';
 import http from 'node:http';
 import { readFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -28,6 +29,21 @@ export function launchBrowser(extraArgs = []) {
     executablePath: CHROMIUM,
     args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', ...extraArgs],
   });
+}
+
+// What the tests of a file share: each maker's result, made in order before the first test and closed
+// (its close()) in the opposite order after the last. Returns the record they are kept in:
+//   const shared = forAllTests({ browser: launchBrowser, web: startStatic });  ...  shared.browser
+export function forAllTests(makers) {
+  const shared = {};
+  const names = Object.keys(makers);
+  before(async () => {
+    for (const name of names) shared[name] = await makers[name]();
+  });
+  after(async () => {
+    for (const name of names.reverse()) await shared[name]?.close();
+  });
+  return shared;
 }
 
 // Collects what should never happen on a page: console errors, uncaught errors, CSP violations.
@@ -66,9 +82,10 @@ export function sameDataEnv(host) {
 }
 
 // Starts a Host (unless one is given) and opens its window's page in a new browser context; init(context,
-// page), when given, runs before the page is opened.
+// page), when given, runs before the page is opened; with `t` (a test's context) it is all closed after
+// that test.
 // Returns { host, context, page, problems, close() }.
-export async function openProgram(browser, { host, contextOptions = {}, hostOptions = {}, init } = {}) {
+export async function openProgram(browser, { host, contextOptions = {}, hostOptions = {}, init, t } = {}) {
   const ownHost = !host;
   const h = host || (await startHost(hostOptions));
   const context = await browser.newContext(contextOptions);
@@ -77,7 +94,7 @@ export async function openProgram(browser, { host, contextOptions = {}, hostOpti
   if (init) await init(context, page);
   await page.goto(h.url, { waitUntil: 'load', timeout: 30_000 * slow });
   await pageReady(page);
-  return {
+  const opened = {
     host: h,
     context,
     page,
@@ -87,6 +104,8 @@ export async function openProgram(browser, { host, contextOptions = {}, hostOpti
       if (ownHost) await h.stop();
     },
   };
+  if (t) t.after(() => opened.close());
+  return opened;
 }
 
 // ---- the web version: the same files, served by a plain static server at "localhost"
@@ -201,6 +220,27 @@ export async function hostPrefs(page) {
     const m = /^window\.QVR_PREFS=(\{[^}]*\});/.exec(text);
     return m ? JSON.parse(m[1]) : null;
   });
+}
+
+// Waits until the status line with this id is shown with a text that `pattern` matches.
+export async function statusShown(page, id, pattern, timeout = 30_000) {
+  await page.waitForFunction(
+    ([id, source, flags]) => {
+      const el = document.getElementById(id);
+      return el && !el.hidden && new RegExp(source, flags).test(el.textContent);
+    },
+    [id, pattern.source, pattern.flags],
+    { timeout },
+  );
+}
+
+// The POST requests the page makes to `path` from now on, in a list that grows as they are made.
+export function postsTo(page, path) {
+  const posts = [];
+  page.on('request', (r) => {
+    if (r.method() === 'POST' && new URL(r.url()).pathname === path) posts.push(r);
+  });
+  return posts;
 }
 
 // Opens the settings menu (when it is closed) and returns its panel's locator.

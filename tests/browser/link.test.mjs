@@ -1,7 +1,7 @@
 // The Page in a real Chromium served by the real Host: the launch, the session, and the link banner.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { launchBrowser } from './helpers.mjs';
 import { startHost, sleep } from '../host/harness.mjs';
 
 const RU = 'Программа «Brantelo» закрылась. Закройте это окно и запустите её снова.';
@@ -9,10 +9,7 @@ const EN = 'The program has closed. Close this window and start it again.';
 
 let browser;
 before(async () => {
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-  });
+  browser = await launchBrowser();
 });
 after(() => browser?.close());
 

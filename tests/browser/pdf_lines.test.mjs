@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { chromium } from 'playwright-core';
+import { launchBrowser } from './helpers.mjs';
 import { startHost } from '../host/harness.mjs';
 import { makePdf, linesPdf, expectedLines } from '../fixtures/pdf_writer.mjs';
 import { DAY } from '../fixtures/results_protocols.mjs';
@@ -17,10 +17,7 @@ let page;
 const problems = [];
 before(async () => {
   host = await startHost();
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
-  });
+  browser = await launchBrowser();
   page = await browser.newPage();
   page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
   page.on('console', (m) => {

@@ -1,25 +1,18 @@
 // The results tab in a real Chromium served by the real Host: protocols in through the file input and
 // drops, every card of the result, the option boxes and their stored setting, the notes, the failures,
 // and the change of language.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { launchBrowser, openProgram, startHost, hostPrefs, axeSerious, openMenu } from './helpers.mjs';
+import { forAllTests, launchBrowser, openProgram, startHost, hostPrefs, axeSerious, openMenu } from './helpers.mjs';
 import { PDF, give, settled, expected } from './results_fixtures.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const shared = forAllTests({ browser: launchBrowser });
 
 const RU = { contextOptions: { locale: 'ru-RU', viewport: { width: 1100, height: 900 } } };
 
 async function openRu(t, options = {}) {
-  const win = await openProgram(browser, { ...RU, ...options });
-  t.after(() => win.close());
+  const win = await openProgram(shared.browser, { ...RU, ...options, t });
   await win.page.waitForFunction(() => !!window.pdfjsLib, null, { timeout: 30_000 });
   return win;
 }
@@ -197,7 +190,7 @@ test('every swim counts separately when asked; the count follows every option at
 test('the youth box adds three tiles and columns, stores "y", and is still ticked after a restart', async (t) => {
   const first = await startHost();
   t.after(() => first.stop());
-  const win = await openProgram(browser, { host: first, ...RU });
+  const win = await openProgram(shared.browser, { host: first, ...RU });
   const { page } = win;
   await page.waitForFunction(() => !!window.pdfjsLib);
   await give(page, 'input', [{ name: 'day.pdf', bytes: PDF.day }]);
@@ -217,7 +210,7 @@ test('the youth box adds three tiles and columns, stores "y", and is still ticke
   // The same data folder, a new run of the program.
   const second = await startHost({ env: { XDG_DATA_HOME: join(first.dirs.home, '.local', 'share') } });
   t.after(() => second.stop());
-  const again = await openProgram(browser, { host: second, ...RU });
+  const again = await openProgram(shared.browser, { host: second, ...RU });
   t.after(() => again.close());
   assert.equal(await again.page.isChecked('#youth'), true);
   assert.equal(await again.page.isChecked('#bytime'), false);

@@ -1,19 +1,13 @@
 // Shared pieces of the results-tab browser tests: protocol PDFs made from known lines, handing files to
-/* global PdfText, buildWorkbook, Core */
 // the page through its file input or a drop, and what the workbook builder gives for the same lines.
+/* global PdfText, buildWorkbook, Core */
 import { linesPdf, makePdf } from '../fixtures/pdf_writer.mjs';
-import { DAY, MORNING, PLAIN } from '../fixtures/results_protocols.mjs';
+import { DAY, MORNING, PLAIN, HEADING } from '../fixtures/results_protocols.mjs';
 
-const HEADING = 'Место  Фамилия Имя  Г.р.  Разряд  Клуб  Время  Разряд  Очки';
-
-// No pool length stated; results without a printed rank, one event the time standards do not know.
+// No pool length stated (PLAIN and more); results without a printed rank, one event the time standards
+// do not know.
 export const BYTIME = [
-  'Открытые старты СШОР',
-  'г. Омск',
-  'Дистанция 5, Мальчики, 50m Баттерфляй',
-  HEADING,
-  '1.  ГРОМОВ Егор  2012  Олимп  г. Омск  30.80  410',
-  '2.  ЛЕСНОЙ Артём  2012  I  Олимп  г. Омск  28.00  I  480',
+  ...PLAIN,
   '3.  ВОЛКОВ Глеб  2012  Олимп  г. Омск  45.00  200',
   'Дистанция 6, Мальчики, 25m Вольный стиль',
   HEADING,

@@ -1,26 +1,22 @@
 // The roster tab in a real Chromium served by the real Host: athlete lists in, the clause-7 and clause-8
 // tables, the coach fields, the report lines and the saved workbook out.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { localPath } from '../host/harness.mjs';
-import { launchBrowser, openProgram, openWeb, startStatic, axeSerious, dropFiles } from './helpers.mjs';
+import { forAllTests, launchBrowser, openProgram, openWeb, startStatic, axeSerious, dropFiles } from './helpers.mjs';
 import { rosterTabFixtures, LONG_NAME, HOSTILE_NAME, HOSTILE_CLUB, HOSTILE_RANK } from '../fixtures/roster/make.mjs';
 import { python, libreOffice, tempDir } from '../page/xlsx_check.mjs';
 
 const FILES = Object.fromEntries(rosterTabFixtures().map((f) => [f.name, f]));
 const file = (name, as = name) => ({ name: as, mimeType: 'text/html', buffer: Buffer.from(FILES[name].bytes) });
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(() => browser?.close());
+const shared = forAllTests({ browser: launchBrowser });
 
 // The program's window on a fresh Host, on the roster tab.
 async function openRoster(t, { width = 1100, lang = 'ru' } = {}) {
-  const opened = await openProgram(browser, {
+  const opened = await openProgram(shared.browser, {
     contextOptions: { viewport: { width, height: 900 }, locale: lang === 'en' ? 'en-US' : 'ru-RU' },
   });
   t.after(() => opened.close());
@@ -528,7 +524,7 @@ test('files that are no athlete lists get their messages; the file list stays', 
 });
 
 test('an athlete list dropped anywhere in the window opens the roster tab and loads there', async (t) => {
-  const opened = await openProgram(browser, { contextOptions: { locale: 'ru-RU' } });
+  const opened = await openProgram(shared.browser, { contextOptions: { locale: 'ru-RU' } });
   t.after(() => opened.close());
   const { page, problems } = opened;
   const html = Buffer.from(FILES['day1.htm'].bytes).toString('utf8');
@@ -632,7 +628,7 @@ test('the layout: groups in columns of at least 220 px; at 560 px the copy butto
 test('accessibility: no serious findings with a result, the outside list and the saved-file box on show', async (t) => {
   for (const theme of ['light', 'dark']) {
     for (const lang of ['ru', 'en']) {
-      const opened = await openProgram(browser, {
+      const opened = await openProgram(shared.browser, {
         contextOptions: {
           colorScheme: theme,
           locale: lang === 'en' ? 'en-US' : 'ru-RU',
@@ -660,7 +656,7 @@ test('accessibility: no serious findings with a result, the outside list and the
 test('an update file chosen with a list goes to the update hand-over; the list stays unread', async (t) => {
   const web = await startStatic();
   t.after(() => web.close());
-  const { context, page, problems } = await openWeb(browser, web.url, { contextOptions: { locale: 'ru-RU' } });
+  const { context, page, problems } = await openWeb(shared.browser, web.url, { contextOptions: { locale: 'ru-RU' } });
   t.after(() => context.close());
   await page.click('#tab-roster');
   await page.setInputFiles('#file2', [
@@ -681,7 +677,7 @@ test('an update file chosen with a list goes to the update hand-over; the list s
 test('the web version offers the workbook as a download, with the coach numbers on show', async (t) => {
   const web = await startStatic();
   t.after(() => web.close());
-  const { context, page, problems } = await openWeb(browser, web.url, {
+  const { context, page, problems } = await openWeb(shared.browser, web.url, {
     contextOptions: { acceptDownloads: true, locale: 'ru-RU' },
   });
   t.after(() => context.close());

@@ -1,21 +1,15 @@
 // Saving the results workbook: to the temporary Downloads folder of the real Host, the saved-file box
 // and its open buttons (reaching recording stand-ins for the desktop's opener), the failures, the names;
 // and in the web version the browser download and the embedding environment's downloads capability.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser, openProgram, openWeb, startStatic, sleep } from './helpers.mjs';
+import { forAllTests, launchBrowser, openProgram, openWeb, startStatic, sleep } from './helpers.mjs';
 import { PDF, give, settled, expected } from './results_fixtures.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const shared = forAllTests({ browser: launchBrowser });
 
 const RU = { locale: 'ru-RU', viewport: { width: 1100, height: 900 } };
 
@@ -47,7 +41,7 @@ function standIns() {
 }
 
 async function program(t, hostOptions = {}) {
-  const win = await openProgram(browser, { contextOptions: RU, hostOptions });
+  const win = await openProgram(shared.browser, { contextOptions: RU, hostOptions });
   t.after(() => win.close());
   await win.page.waitForFunction(() => !!window.pdfjsLib, null, { timeout: 30_000 });
   return win;
@@ -227,7 +221,7 @@ test('workbook names: ".PDF", 130 characters, a colon and "??", Cyrillic with sp
 async function web(t, init) {
   const server = await startStatic();
   t.after(() => server.close());
-  const w = await openWeb(browser, server.url, { contextOptions: { ...RU, acceptDownloads: true }, init });
+  const w = await openWeb(shared.browser, server.url, { contextOptions: { ...RU, acceptDownloads: true }, init });
   t.after(() => w.context.close());
   await w.page.waitForFunction(() => !!window.pdfjsLib, null, { timeout: 30_000 });
   return w;

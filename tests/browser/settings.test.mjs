@@ -1,9 +1,10 @@
 // The settings in the program's window: the language rule, the two languages, the theme, the text size,
 // and their round trip through the Host (prefs.js after a restart on the same data folder). The program
 // under test comes from BRANTELO_HOST; settings_wine.test.mjs runs this file against the Windows program.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  forAllTests,
   launchBrowser,
   openProgram,
   startHost,
@@ -18,11 +19,7 @@ import {
 const KICKER_RU = 'Плавание · отчёт главного секретаря';
 const KICKER_EN = 'Swimming · chief secretary’s report';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(() => browser?.close());
+const shared = forAllTests({ browser: launchBrowser });
 
 const kicker = (page) => page.textContent('.kicker');
 const pressed = (page, sel) => page.getAttribute(sel, 'aria-pressed');
@@ -39,7 +36,7 @@ test('the language follows the browser when none is chosen: Russian anywhere in 
   ];
   for (const c of cases) {
     // One launch key opens one window: each case gets its own Host.
-    const o = await openProgram(browser, { init: (_, page) => preferLanguages(page, c.languages) });
+    const o = await openProgram(shared.browser, { init: (_, page) => preferLanguages(page, c.languages) });
     t.after(() => o.close());
     assert.deepEqual(await o.page.evaluate(() => navigator.languages.join(',')), c.languages);
     assert.equal(await rootAttr(o.page, 'lang'), c.lang, c.languages);
@@ -53,7 +50,7 @@ test('the language follows the browser when none is chosen: Russian anywhere in 
 });
 
 test('English and back restores every fixed text, tooltip, accessible name and placeholder exactly', async (t) => {
-  const o = await openProgram(browser, { init: (_, page) => preferLanguages(page, 'ru-RU') });
+  const o = await openProgram(shared.browser, { init: (_, page) => preferLanguages(page, 'ru-RU') });
   t.after(() => o.close());
   const { page } = o;
   // A field added after the start, as later parts of the page do: its Russian is kept the first time.
@@ -104,7 +101,7 @@ test('English and back restores every fixed text, tooltip, accessible name and p
 });
 
 test('the theme follows a dark system until one is chosen; "Светлая" on a dark system gives light', async (t) => {
-  const dark = await openProgram(browser, {
+  const dark = await openProgram(shared.browser, {
     contextOptions: { colorScheme: 'dark' },
     init: (_, page) => preferLanguages(page, 'ru'),
   });
@@ -124,7 +121,7 @@ test('the theme follows a dark system until one is chosen; "Светлая" on a
   assert.deepEqual(await hostPrefs(page), { theme: 'light', size: 'm', lang: 'ru', calc: '' });
 
   // On a light system: the light button is pressed; "Тёмная" gives dark and says so to the browser.
-  const light = await openProgram(browser, { contextOptions: { colorScheme: 'light' } });
+  const light = await openProgram(shared.browser, { contextOptions: { colorScheme: 'light' } });
   t.after(() => light.close());
   assert.equal(await bg(light.page), LIGHT_BG);
   assert.equal(await pressed(light.page, '[data-set-theme="light"]'), 'true');
@@ -138,7 +135,7 @@ test('the theme follows a dark system until one is chosen; "Светлая" on a
 });
 
 test('a text size stores the language in use too, and both come back after a restart of the Host', async (t) => {
-  const first = await openProgram(browser, { init: (_, page) => preferLanguages(page, 'de-DE') });
+  const first = await openProgram(shared.browser, { init: (_, page) => preferLanguages(page, 'de-DE') });
   t.after(() => first.close());
   assert.equal(await rootAttr(first.page, 'lang'), 'en');
   const rem = () => first.page.evaluate(() => parseFloat(getComputedStyle(document.documentElement).fontSize));
@@ -156,7 +153,7 @@ test('a text size stores the language in use too, and both come back after a res
   // A new run on the same data folder, now on a Russian system: the stored English stays.
   const host = await startHost({ env: sameDataEnv(first.host) });
   t.after(() => host.stop());
-  const second = await openProgram(browser, { host, init: (_, page) => preferLanguages(page, 'ru-RU') });
+  const second = await openProgram(shared.browser, { host, init: (_, page) => preferLanguages(page, 'ru-RU') });
   t.after(() => second.close());
   assert.equal(await rootAttr(second.page, 'lang'), 'en');
   assert.equal(await rootAttr(second.page, 'data-size'), 'l');
@@ -171,7 +168,7 @@ test('a text size stores the language in use too, and both come back after a res
 
 test('stored values outside the allowed sets are ignored field by field', async (t) => {
   const sent = [];
-  const o = await openProgram(browser, {
+  const o = await openProgram(shared.browser, {
     init: async (context, page) => {
       await preferLanguages(page, 'ru');
       // The Host itself only ever stores allowed values: the odd ones come through a rewritten prefs.js.

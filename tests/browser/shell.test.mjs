@@ -1,9 +1,10 @@
 // The page shell in the program's window and in the web version: the settings menu, copy buttons,
 // window-wide drops, the look of the tab bar and the settings button, the web version's storage and
 // hidden program parts, and an accessibility check in both themes and languages.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
+  forAllTests,
   launchBrowser,
   openProgram,
   openWeb,
@@ -16,22 +17,13 @@ import {
   sleep,
 } from './helpers.mjs';
 
-let browser;
-let web;
-before(async () => {
-  browser = await launchBrowser();
-  web = await startStatic();
-});
-after(async () => {
-  await browser?.close();
-  await web?.close();
-});
+const shared = forAllTests({ browser: launchBrowser, web: startStatic });
 
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
 const expanded = (page) => page.getAttribute('#setbtn', 'aria-expanded');
 
 test('the settings menu: opened by its button only, closed by a click outside and by Escape', async (t) => {
-  const o = await openProgram(browser, { init: (_, page) => preferLanguages(page, 'ru') });
+  const o = await openProgram(shared.browser, { init: (_, page) => preferLanguages(page, 'ru') });
   t.after(() => o.close());
   const { page } = o;
   assert.equal(await expanded(page), 'false', 'closed at start');
@@ -100,7 +92,7 @@ test('the settings menu: opened by its button only, closed by a click outside an
 });
 
 test('copy buttons with the clipboard granted: copied, the toast of the pane, cleared after three seconds', async (t) => {
-  const o = await openProgram(browser, {
+  const o = await openProgram(shared.browser, {
     init: (_, page) => preferLanguages(page, 'ru'),
   });
   t.after(() => o.close());
@@ -147,7 +139,7 @@ test('copy buttons when the clipboard is refused: the text is selected and the t
   // A site that forbids clipboard writes: the browser itself refuses.
   const strict = await startStatic({ headers: { 'Permissions-Policy': 'clipboard-write=()' } });
   t.after(() => strict.close());
-  const { context, page, problems } = await openWeb(browser, strict.url, {
+  const { context, page, problems } = await openWeb(shared.browser, strict.url, {
     init: (_, page) => preferLanguages(page, 'ru'),
   });
   t.after(() => context.close());
@@ -184,7 +176,7 @@ test('copy buttons when the clipboard is refused: the text is selected and the t
 });
 
 test('the served page: a PDF dropped on the roster pane shows the results tab; the tab survives a reload', async (t) => {
-  const o = await openProgram(browser);
+  const o = await openProgram(shared.browser);
   t.after(() => o.close());
   const { page } = o;
   await page.click('#tab-roster');
@@ -218,7 +210,7 @@ test('the served page: a PDF dropped on the roster pane shows the results tab; t
 });
 
 test('the look: the selected tab, its badge and bar; the lane rope; the title; text sizes and narrow windows', async (t) => {
-  const o = await openProgram(browser, { contextOptions: { viewport: { width: 1280, height: 900 } } });
+  const o = await openProgram(shared.browser, { contextOptions: { viewport: { width: 1280, height: 900 } } });
   t.after(() => o.close());
   const { page } = o;
   const look = await page.evaluate(() => {
@@ -277,7 +269,7 @@ test('the look: the selected tab, its badge and bar; the lane rope; the title; t
 });
 
 test('the web version: settings in local storage, no help section, no footer, no requests to a program', async (t) => {
-  const { context, page, problems } = await openWeb(browser, web.url, {
+  const { context, page, problems } = await openWeb(shared.browser, shared.web.url, {
     init: (_, page) => preferLanguages(page, 'ru'),
   });
   t.after(() => context.close());
@@ -325,13 +317,13 @@ test('the web version: settings in local storage, no help section, no footer, no
     [],
   );
   assert.deepEqual(problems, []);
-  assert.ok(web.requests.includes('GET /prefs.js'), 'the page asked for prefs.js and went on without it');
+  assert.ok(shared.web.requests.includes('GET /prefs.js'), 'the page asked for prefs.js and went on without it');
 });
 
 for (const theme of ['light', 'dark']) {
   for (const lang of ['ru', 'en']) {
     test(`accessibility (axe-core), ${theme} theme, ${lang}, menu open: no serious or critical violation`, async (t) => {
-      const o = await openProgram(browser, {
+      const o = await openProgram(shared.browser, {
         contextOptions: { colorScheme: theme },
         init: (_, page) => preferLanguages(page, lang),
       });
@@ -362,7 +354,7 @@ const TOKENS = {
 };
 
 test('every colour token in both themes: dark by the system unless "light", or by "dark"', async (t) => {
-  const { context, page } = await openWeb(browser, web.url);
+  const { context, page } = await openWeb(shared.browser, shared.web.url);
   t.after(() => context.close());
   const read = () =>
     page.evaluate((names) => {
@@ -391,7 +383,7 @@ test('every colour token in both themes: dark by the system unless "light", or b
 });
 
 test('the focus shows a 2 px outline; a wrong stored tab and failing storage are ignored', async (t) => {
-  const { context, page, problems } = await openWeb(browser, web.url, {
+  const { context, page, problems } = await openWeb(shared.browser, shared.web.url, {
     init: (context) =>
       context.addInitScript(() => {
         localStorage.setItem('qvr-tab', 'setmenu');
@@ -419,7 +411,7 @@ test('the focus shows a 2 px outline; a wrong stored tab and failing storage are
 });
 
 test('the program: settings still apply when the Host no longer answers', async (t) => {
-  const o = await openProgram(browser);
+  const o = await openProgram(shared.browser);
   t.after(() => o.close());
   await o.host.stop();
   await openMenu(o.page);

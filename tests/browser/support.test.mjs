@@ -1,9 +1,18 @@
 // The support dialog in a real Chromium served by the real Host, with a stand-in for the maker's service
 // on 127.0.0.1 that records what the Host forwards.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { axeSerious, launchBrowser, openMenu, openProgram, sleep } from './helpers.mjs';
+import {
+  axeSerious,
+  forAllTests,
+  launchBrowser,
+  openMenu,
+  openProgram,
+  postsTo,
+  sleep,
+  statusShown,
+} from './helpers.mjs';
 
 const MiB = 1024 * 1024;
 const HINT_WARN_RU =
@@ -53,31 +62,18 @@ const decodeText = (v) =>
     'latin1',
   ).toString('utf8');
 
-let browser;
-let service;
-before(async () => {
-  browser = await launchBrowser();
-  service = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await service?.close();
-});
+const shared = forAllTests({ browser: launchBrowser, service: startService });
 
 // bypassCSP lets the accessibility check put its script into the page.
 async function appPage(t, { locale = 'ru-RU', clock = false, bypassCSP = false } = {}) {
-  service.reply = () => ({ status: 200, body: '' });
-  const app = await openProgram(browser, {
-    hostOptions: { env: { BRANTELO_SUPPORT_URL: service.url } },
+  shared.service.reply = () => ({ status: 200, body: '' });
+  const app = await openProgram(shared.browser, {
+    hostOptions: { env: { BRANTELO_SUPPORT_URL: shared.service.url } },
     contextOptions: { locale, bypassCSP },
     init: clock ? (context) => context.clock.install() : undefined,
+    t,
   });
-  t.after(() => app.close());
-  const posts = [];
-  app.page.on('request', (r) => {
-    if (r.method() === 'POST' && new URL(r.url()).pathname === '/support') posts.push(r);
-  });
-  return { ...app, posts };
+  return { ...app, posts: postsTo(app.page, '/support') };
 }
 
 async function openDialog(page) {
@@ -102,14 +98,7 @@ async function attach(page, name, buffer) {
 }
 
 async function waitStatus(page, re) {
-  await page.waitForFunction(
-    ([src]) => {
-      const el = document.getElementById('sup-status');
-      return el && !el.hidden && new RegExp(src).test(el.textContent);
-    },
-    [re.source],
-    { timeout: 30_000 },
-  );
+  await statusShown(page, 'sup-status', re);
   return statusOf(page);
 }
 
@@ -244,7 +233,7 @@ test('attachments: type, exactly 10 MiB, too large and empty files; a refused fi
 
 test('checks before sending: the address rule and the ten-character description', async (t) => {
   const { page, posts } = await appPage(t);
-  service.reply = () => ({ status: 400, body: 'error=seen\nmessage=Получено\n' });
+  shared.service.reply = () => ({ status: 400, body: 'error=seen\nmessage=Получено\n' });
   await openDialog(page);
   const refusedEmail = [
     '',
@@ -313,7 +302,7 @@ test('a message with Cyrillic text and an attachment arrives intact; then the co
   assert.equal(q.get('name'), 'Итоги дня 1.pdf');
   assert.equal(posts[0].headers()['content-type'], 'application/octet-stream');
   assert.deepEqual(posts[0].postDataBuffer(), Buffer.concat([Buffer.from(description), file]));
-  const got = service.received.at(-1).form;
+  const got = shared.service.received.at(-1).form;
   assert.equal(decodeText(got.text), description);
   assert.equal(decodeText(got.email), 'secretary@example.org');
   assert.equal(decodeText(got.name), 'Итоги дня 1.pdf');
@@ -343,7 +332,7 @@ test('a message with Cyrillic text and an attachment arrives intact; then the co
 
 test('after a reload within the wait the dialog shows the time the Host still counts', async (t) => {
   const { page } = await appPage(t);
-  service.reply = () => ({ status: 200, body: '' });
+  shared.service.reply = () => ({ status: 200, body: '' });
   await openDialog(page);
   await fill(page, {});
   await page.click('#sup-send');
@@ -383,7 +372,7 @@ test('refusals: Russian shows the message, English the text for the code; a wait
   for (const lang of ['ru', 'en']) {
     if (lang === 'en') await switchLanguage(page, 'en');
     for (const [code, en] of Object.entries(english)) {
-      service.reply = () => ({ status: 400, body: `error=${code}\nmessage=Текст сервиса для ${code}\n` });
+      shared.service.reply = () => ({ status: 400, body: `error=${code}\nmessage=Текст сервиса для ${code}\n` });
       await page.click('#sup-send');
       const want = lang === 'ru' ? `Текст сервиса для ${code}` : en;
       await page.waitForFunction(
@@ -396,12 +385,12 @@ test('refusals: Russian shows the message, English the text for the code; a wait
   }
   // The Host's own texts arrive too: a service without a message.
   await switchLanguage(page, 'ru');
-  service.reply = () => ({ status: 500, body: '' });
+  shared.service.reply = () => ({ status: 500, body: '' });
   await page.click('#sup-send');
   await waitStatus(page, /^Сервер ответил ошибкой 500\. Попробуйте позже\.$/);
 
   // A refusal with a wait starts the countdown.
-  service.reply = () => ({ status: 429, body: 'error=too_often\nmessage=Подождите\nwait=120\n' });
+  shared.service.reply = () => ({ status: 429, body: 'error=too_often\nmessage=Подождите\nwait=120\n' });
   await page.click('#sup-send');
   await waitStatus(page, /^Подождите$/);
   assert.match(await text(page, '#sup-limit'), /через (2:00|1:59)/);
@@ -465,7 +454,7 @@ test('the open dialog passes the accessibility check, in both languages and with
 
 test('while a message is on its way the send button is disabled and the line says so', async (t) => {
   const { page, posts } = await appPage(t);
-  service.reply = () => ({ status: 400, body: 'error=seen\nmessage=Готово\n', delayMs: 1500 });
+  shared.service.reply = () => ({ status: 400, body: 'error=seen\nmessage=Готово\n', delayMs: 1500 });
   await openDialog(page);
   await fill(page, {});
   await page.click('#sup-send');

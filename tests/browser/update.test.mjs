@@ -1,7 +1,7 @@
 // The version and update footer in a real Chromium served by the real Host: installing signed updates
 // through the button and by dropping them, the messages after the reload, refusals, and the footer when
 // /version fails.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
@@ -9,12 +9,15 @@ import { localPath } from '../host/harness.mjs';
 import {
   axeSerious,
   dropFiles,
+  forAllTests,
   launchBrowser,
   openMenu,
   openProgram,
   openWeb,
+  postsTo,
   sleep,
   startStatic,
+  statusShown,
 } from './helpers.mjs';
 import { realPageUpdate } from './update_files.mjs';
 import { PDF } from './results_fixtures.mjs';
@@ -25,26 +28,18 @@ const NOTE = 'Что нового:\n— первая строка\n— втор�
 
 const pageUpdate = (version, { note = NOTE } = {}) => realPageUpdate(version, note);
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(() => browser?.close());
+const shared = forAllTests({ browser: launchBrowser });
 
 // A Host with its own program folder (installed updates land there, never beside the build).
 // bypassCSP lets the accessibility check put its script into the page.
 async function appPage(t, { prepare, locale = 'ru-RU', init, bypassCSP = false } = {}) {
-  const app = await openProgram(browser, {
+  const app = await openProgram(shared.browser, {
     hostOptions: { copyProgram: true, prepare },
     contextOptions: { locale, bypassCSP },
     init,
+    t,
   });
-  t.after(() => app.close());
-  const posts = [];
-  app.page.on('request', (r) => {
-    if (r.method() === 'POST' && new URL(r.url()).pathname === '/update') posts.push(r);
-  });
-  return { ...app, posts };
+  return { ...app, posts: postsTo(app.page, '/update') };
 }
 
 // The console line of a refused request is expected where a test makes the Host refuse.
@@ -54,14 +49,7 @@ const text = (page, sel) => page.locator(sel).innerText();
 const visible = (page, sel) => page.locator(sel).isVisible();
 
 async function waitStatus(page, pattern) {
-  await page.waitForFunction(
-    ([re]) => {
-      const el = document.getElementById('updstatus');
-      return el && !el.hidden && new RegExp(re).test(el.textContent);
-    },
-    [pattern.source],
-    { timeout: 30_000 },
-  );
+  await statusShown(page, 'updstatus', pattern);
   return page.locator('#updstatus');
 }
 
@@ -341,7 +329,7 @@ test('the footer passes the accessibility check with notes and a status line', a
 async function webPage(t, locale = 'ru-RU') {
   const web = await startStatic();
   t.after(() => web.close());
-  const { context, page, problems } = await openWeb(browser, web.url, { contextOptions: { locale } });
+  const { context, page, problems } = await openWeb(shared.browser, web.url, { contextOptions: { locale } });
   t.after(() => context.close());
   return { web, page, problems };
 }

@@ -26,7 +26,14 @@ test('poolOf', () => {
 });
 
 test('isHeat, swimKey and the phase order', () => {
-  for (const [phase, heat] of [['предварительный', true], ['переплыв', true], ['полуфинал', true], ['финал', false], ['', false], ['x', false]]) {
+  for (const [phase, heat] of [
+    ['предварительный', true],
+    ['переплыв', true],
+    ['полуфинал', true],
+    ['финал', false],
+    ['', false],
+    ['x', false],
+  ]) {
     assert.equal(Core.isHeat({ phase }), heat, phase);
   }
   assert.equal(Core.isHeat(null), false);
@@ -36,18 +43,30 @@ test('isHeat, swimKey and the phase order', () => {
   assert.equal(swimKey({ ...row, phase: '' }), 'N|7|ИВАНОВ Иван|2010');
   // The phase order as dedupeSwims uses it: with equal ranks the later stage wins, and of equal stages the
   // first row; a phase it does not know counts as a final.
-  const order = { 'предварительный': 0, 'переплыв': 1, 'полуфинал': 2, 'финал': 3, x: 3 };
+  const order = { предварительный: 0, переплыв: 1, полуфинал: 2, финал: 3, x: 3 };
   for (const a of Object.keys(order)) {
     for (const b of Object.keys(order)) {
       const rows = [a, b].map((phase) => ({ ...row, phase, got: 'II' }));
       const want = order[b] > order[a] ? [false, true] : [true, false];
-      assert.deepEqual(Core.dedupeSwims(rows).map((x) => x.best), want, `${a} then ${b}`);
+      assert.deepEqual(
+        Core.dedupeSwims(rows).map((x) => x.best),
+        want,
+        `${a} then ${b}`,
+      );
     }
   }
 });
 
 test('dedupeSwims keeps the best rank, then the latest stage, then the first row', () => {
-  const r = (phase, got, evNo = 1, name = 'ИВАНОВ Иван') => ({ evNo, event: 'Юноши, 50m Брасс', evKey: 'юноши 50m брасс', phase, name, dob: '2010', got });
+  const r = (phase, got, evNo = 1, name = 'ИВАНОВ Иван') => ({
+    evNo,
+    event: 'Юноши, 50m Брасс',
+    evKey: 'юноши 50m брасс',
+    phase,
+    name,
+    dob: '2010',
+    got,
+  });
   const cases = [
     ['heat with I beats final without rank', [r('предварительный', 'I'), r('финал', null, 101)], [true, false]],
     ['same rank: the final', [r('предварительный', 'II'), r('финал', 'II', 101)], [false, true]],
@@ -62,15 +81,26 @@ test('dedupeSwims keeps the best rank, then the latest stage, then the first row
   for (const [what, rows, want] of cases) {
     const out = Core.dedupeSwims(rows);
     assert.equal(out, rows, 'the same list');
-    assert.deepEqual(rows.map((x) => [x.best, x.counted]), want.map((b) => [b, b]), what);
+    assert.deepEqual(
+      rows.map((x) => [x.best, x.counted]),
+      want.map((b) => [b, b]),
+      what,
+    );
   }
-  assert.deepEqual(plain(Core.dedupeSwims([null, 3, r('', 'I')])), [null, 3, { ...plain(r('', 'I')), best: true, counted: true }]);
+  assert.deepEqual(plain(Core.dedupeSwims([null, 3, r('', 'I')])), [
+    null,
+    3,
+    { ...plain(r('', 'I')), best: true, counted: true },
+  ]);
   assert.equal(Core.dedupeSwims(undefined), undefined);
 });
 
 test('the protocol of a morning inside the protocol of the whole day, in either order', () => {
   const day = files([wholeDay]);
-  for (const parts of [[morning, wholeDay], [wholeDay, morning]]) {
+  for (const parts of [
+    [morning, wholeDay],
+    [wholeDay, morning],
+  ]) {
     const out = files(parts);
     assert.deepEqual(out.rows, day.rows, 'exactly the rows of the whole day, in its order');
     assert.deepEqual([out.dsq, out.dns, out.misses], [day.dsq, day.dns, day.misses]);
@@ -83,23 +113,50 @@ test('the protocol of a morning inside the protocol of the whole day, in either 
 });
 
 test('files with equal numbers of rows are taken in the given order', () => {
-  const a = ['бассейн 25 м', 'Дистанция 1, Юноши, 50m Брасс', line(1, 'ИВАНОВ Иван', '30.00'), line(2, 'ПЕТРОВ Пётр', '31.00')];
-  const b = ['бассейн 50 м', 'Дистанция 5, Юноши, 50m Брасс', line(1, 'ИВАНОВ Иван', '30.00'), line(2, 'ОРЛОВ Ян', '32.00')];
-  for (const [parts, first] of [[[a, b], 1], [[b, a], 5]]) {
+  const a = [
+    'бассейн 25 м',
+    'Дистанция 1, Юноши, 50m Брасс',
+    line(1, 'ИВАНОВ Иван', '30.00'),
+    line(2, 'ПЕТРОВ Пётр', '31.00'),
+  ];
+  const b = [
+    'бассейн 50 м',
+    'Дистанция 5, Юноши, 50m Брасс',
+    line(1, 'ИВАНОВ Иван', '30.00'),
+    line(2, 'ОРЛОВ Ян', '32.00'),
+  ];
+  for (const [parts, first] of [
+    [[a, b], 1],
+    [[b, a], 5],
+  ]) {
     const out = files(parts);
     assert.equal(out.rows.filter((r) => r.name === 'ИВАНОВ Иван').length, 1);
     assert.equal(out.rows.find((r) => r.name === 'ИВАНОВ Иван').evNo, first, 'the copy of the first file stays');
     assert.deepEqual(out.dups, { rows: 1, dsq: 0, dns: 0 });
   }
-  assert.deepEqual(files([b, a]).rows.map((r) => [r.evNo, r.name, r.pool]), [
-    [5, 'ИВАНОВ Иван', 50], [5, 'ОРЛОВ Ян', 50], [1, 'ПЕТРОВ Пётр', 25],
-  ]);
+  assert.deepEqual(
+    files([b, a]).rows.map((r) => [r.evNo, r.name, r.pool]),
+    [
+      [5, 'ИВАНОВ Иван', 50],
+      [5, 'ОРЛОВ Ян', 50],
+      [1, 'ПЕТРОВ Пётр', 25],
+    ],
+  );
 });
 
 test('an event printed twice under two numbers in one file', () => {
   const out = files([longEventTwice]);
-  assert.deepEqual(out.rows.map((r) => [r.evNo, r.name]), [[17, 'ГРОМОВ Илья'], [17, 'ЛЕБЕДЕВ Артём']]);
-  assert.deepEqual(out.dsq.map((e) => [e.evNo, e.name]), [[17, 'ЖУКОВ Иван']]);
+  assert.deepEqual(
+    out.rows.map((r) => [r.evNo, r.name]),
+    [
+      [17, 'ГРОМОВ Илья'],
+      [17, 'ЛЕБЕДЕВ Артём'],
+    ],
+  );
+  assert.deepEqual(
+    out.dsq.map((e) => [e.evNo, e.name]),
+    [[17, 'ЖУКОВ Иван']],
+  );
   assert.deepEqual(out.reprint, { rows: 2, dsq: 1, dns: 0, events: [[17, 117]] });
   assert.deepEqual(out.dups, { rows: 0, dsq: 0, dns: 0 });
   assert.deepEqual(out.pools, [25]);
@@ -109,30 +166,64 @@ test('an event printed twice under two numbers in one file', () => {
   const both = files([longEventTwice, fuller]);
   assert.deepEqual(both.reprint, { rows: 4, dsq: 2, dns: 0, events: [[17, 117]] });
   assert.deepEqual(both.dups, { rows: 2, dsq: 1, dns: 0 });
-  assert.deepEqual(both.rows.map((r) => [r.evNo, r.name]), [[17, 'ГРОМОВ Илья'], [17, 'ЛЕБЕДЕВ Артём'], [18, 'ОРЛОВ Ян']]);
+  assert.deepEqual(
+    both.rows.map((r) => [r.evNo, r.name]),
+    [
+      [17, 'ГРОМОВ Илья'],
+      [17, 'ЛЕБЕДЕВ Артём'],
+      [18, 'ОРЛОВ Ян'],
+    ],
+  );
 });
 
 test('identical lines in one block are kept unless an earlier block held them as often', () => {
   const twin = line(3, 'ИВАНОВ Иван', '30.00');
   const one = ['Дистанция 1, Юноши, 50m Брасс', twin, twin, 'Дистанция 101, Юноши, 50m Брасс', twin];
   const out = files([one]);
-  assert.deepEqual(out.rows.map((r) => r.evNo), [1, 1]);
+  assert.deepEqual(
+    out.rows.map((r) => r.evNo),
+    [1, 1],
+  );
   assert.deepEqual(out.reprint, { rows: 1, dsq: 0, dns: 0, events: [[1, 101]] });
   // Three copies in the later block: the third is more than the first block held, and stays.
-  const three = files([['Дистанция 1, Юноши, 50m Брасс', twin, twin, 'Дистанция 2, Юноши, 50m Брасс', twin, twin, twin]]);
-  assert.deepEqual(three.rows.map((r) => r.evNo), [1, 1, 2]);
+  const three = files([
+    ['Дистанция 1, Юноши, 50m Брасс', twin, twin, 'Дистанция 2, Юноши, 50m Брасс', twin, twin, twin],
+  ]);
+  assert.deepEqual(
+    three.rows.map((r) => r.evNo),
+    [1, 1, 2],
+  );
   assert.deepEqual(three.reprint, { rows: 2, dsq: 0, dns: 0, events: [[1, 2]] });
 });
 
 test('pairs of reprinted events are listed once each, in order', () => {
   const block = (n, who) => [`Дистанция ${n}, Юноши, ${who}`, line(1, 'ИВАНОВ Иван', '30.00')];
-  const out = files([[...block(30, '50m Брасс'), ...block(4, '50m Спина'), ...block(130, '50m Брасс'), ...block(104, '50m Спина'), ...block(230, '50m Брасс')]]);
-  assert.deepEqual(out.reprint.events, [[4, 104], [30, 130], [30, 230]]);
+  const out = files([
+    [
+      ...block(30, '50m Брасс'),
+      ...block(4, '50m Спина'),
+      ...block(130, '50m Брасс'),
+      ...block(104, '50m Спина'),
+      ...block(230, '50m Брасс'),
+    ],
+  ]);
+  assert.deepEqual(out.reprint.events, [
+    [4, 104],
+    [30, 130],
+    [30, 230],
+  ]);
   assert.equal(out.reprint.rows, 3);
 });
 
 test('events of one name under two numbers without stage headings are separate swims', () => {
-  const parts = [['Дистанция 1, Юноши, 50m Брасс', line(1, 'ИВАНОВ Иван', '30.00', 'I'), 'Дистанция 2, Юноши, 50m Брасс', line(1, 'ИВАНОВ Иван', '30.50', 'I')]];
+  const parts = [
+    [
+      'Дистанция 1, Юноши, 50m Брасс',
+      line(1, 'ИВАНОВ Иван', '30.00', 'I'),
+      'Дистанция 2, Юноши, 50m Брасс',
+      line(1, 'ИВАНОВ Иван', '30.50', 'I'),
+    ],
+  ];
   const rows = Core.dedupeSwims(Core.parseFiles(parts).rows);
   assert.deepEqual(plain(rows.map((r) => r.best)), [true, true]);
   // With stage headings, heats and final of one athlete are one swim; the final wins at an equal rank.
@@ -149,7 +240,15 @@ test('events of one name under two numbers without stage headings are separate s
 });
 
 test('parseFiles of nothing and of odd input', () => {
-  const empty = { rows: [], dsq: [], dns: [], misses: [], dups: { rows: 0, dsq: 0, dns: 0 }, reprint: { rows: 0, dsq: 0, dns: 0, events: [] }, pools: [] };
+  const empty = {
+    rows: [],
+    dsq: [],
+    dns: [],
+    misses: [],
+    dups: { rows: 0, dsq: 0, dns: 0 },
+    reprint: { rows: 0, dsq: 0, dns: 0, events: [] },
+    pools: [],
+  };
   assert.deepEqual(files([]), empty);
   assert.deepEqual(files(undefined), empty);
   assert.deepEqual(Object.keys(files([])), ['rows', 'dsq', 'dns', 'misses', 'dups', 'reprint', 'pools']);

@@ -16,7 +16,10 @@ const plain = (x) => JSON.parse(JSON.stringify(x));
 function sharedDir() {
   const here = join(repoRoot, '..', 'shared');
   if (existsSync(here)) return here;
-  const common = execFileSync('git', ['rev-parse', '--path-format=absolute', '--git-common-dir'], { cwd: repoRoot, encoding: 'utf8' });
+  const common = execFileSync('git', ['rev-parse', '--path-format=absolute', '--git-common-dir'], {
+    cwd: repoRoot,
+    encoding: 'utf8',
+  });
   return join(dirname(common.trim()), '..', 'shared');
 }
 
@@ -40,7 +43,10 @@ function referenceTables() {
       if (current.columns) current = null;
       continue;
     }
-    const cells = line.slice(1, line.lastIndexOf('|')).split('|').map((c) => c.trim());
+    const cells = line
+      .slice(1, line.lastIndexOf('|'))
+      .split('|')
+      .map((c) => c.trim());
     if (cells[0] === 'Event') current.columns = cells.slice(1);
     else if (!/^-+$/.test(cells[0])) current.rows[cells[0]] = cells.slice(1).map(Number);
   }
@@ -56,7 +62,9 @@ test('the four tables of standards equal the reference tables cell by cell', () 
     assert.deepEqual(Object.keys(Core.NORMS[name]), Object.keys(table.rows), `${name} events`);
     for (const [event, cells] of Object.entries(table.rows)) {
       assert.equal(cells.length, 9);
-      cells.forEach((cell, i) => assert.equal(Core.NORMS[name][event][i], cell, `${name} ${event} ${table.columns[i]}`));
+      cells.forEach((cell, i) =>
+        assert.equal(Core.NORMS[name][event][i], cell, `${name} ${event} ${table.columns[i]}`),
+      );
     }
   }
   assert.ok('100medley' in Core.NORMS.M25 && !('100medley' in Core.NORMS.M50), '100 m medley only in the 25 m tables');
@@ -101,8 +109,21 @@ test('eventSpec and timeCs', () => {
   ];
   for (const [event, want] of events) assert.deepEqual(plain(Core.eventSpec(event)), want, String(event));
   const times = [
-    ['30.80', 3080], ['1:02.34', 6234], ['0:59.99', 5999], ['12:00.00', 72000], ['9.05', 905], ['100:00.00', 600000],
-    ['1:2.34', 6234], ['1:02.3', 0], ['30.8', 0], ['30,80', 0], [' 30.80', 0], ['30.80\n', 0], ['', 0], [null, 0], ['123.45', 0],
+    ['30.80', 3080],
+    ['1:02.34', 6234],
+    ['0:59.99', 5999],
+    ['12:00.00', 72000],
+    ['9.05', 905],
+    ['100:00.00', 600000],
+    ['1:2.34', 6234],
+    ['1:02.3', 0],
+    ['30.8', 0],
+    ['30,80', 0],
+    [' 30.80', 0],
+    ['30.80\n', 0],
+    ['', 0],
+    [null, 0],
+    ['123.45', 0],
   ];
   for (const [t, want] of times) assert.equal(Core.timeCs(t), want, String(t));
 });
@@ -124,30 +145,76 @@ test('rankByTime', () => {
     ['Девушки, 50m Брасс', '30.00', '25', undefined],
     ['Девушки, 50m Брасс', '9:00.00', 25, null],
   ];
-  for (const [event, time, pool, want] of cases) assert.equal(Core.rankByTime(event, time, pool), want, `${event} ${time} ${pool}`);
+  for (const [event, time, pool, want] of cases)
+    assert.equal(Core.rankByTime(event, time, pool), want, `${event} ${time} ${pool}`);
 });
 
-const row = (over) => ({ event: 'Мальчики, 50m Баттерфляй', time: '30.80', pool: 50, cur: null, curY: null, got: null, gotY: null, ...over });
+const row = (over) => ({
+  event: 'Мальчики, 50m Баттерфляй',
+  time: '30.80',
+  pool: 50,
+  cur: null,
+  curY: null,
+  got: null,
+  gotY: null,
+  ...over,
+});
 
 test('completing ranks from the time', () => {
   const cases = [
     // [what, options, row fields, wanted row fields, wanted counters]
     ['both options off: nothing changes', {}, {}, { got: null }, {}],
     ['printed adult rank stays', { youth: true, adultByTime: true }, { got: 'III', time: '21.00' }, { got: 'III' }, {}],
-    ['printed youth rank, youth on', { youth: true }, { gotY: 'II юн.' }, { got: 'II юн.', gotY: 'II юн.' }, { printed: 1 }],
+    [
+      'printed youth rank, youth on',
+      { youth: true },
+      { gotY: 'II юн.' },
+      { got: 'II юн.', gotY: 'II юн.' },
+      { printed: 1 },
+    ],
     ['printed youth rank, youth off', { adultByTime: true }, { gotY: 'II юн.', time: '21.00' }, { got: null }, {}],
     ['adult by time', { adultByTime: true }, {}, { got: 'II', byTime: true }, { adultByTime: 1 }],
     ['adult rank but the option off', { youth: true }, {}, { got: null }, { adult: 1 }],
-    ['youth by time', { youth: true }, { time: '45.00' }, { got: 'II юн.', gotY: 'II юн.', byTime: true }, { byTime: 1 }],
+    [
+      'youth by time',
+      { youth: true },
+      { time: '45.00' },
+      { got: 'II юн.', gotY: 'II юн.', byTime: true },
+      { byTime: 1 },
+    ],
     ['youth rank, youth off: nothing counted', { adultByTime: true }, { time: '45.00' }, { got: null }, {}],
     ['slower than every standard', { youth: true, adultByTime: true }, { time: '2:00.00' }, { got: null }, {}],
     ['event not in the tables', { youth: true }, { event: 'Мальчики, 100m Комплекс' }, { got: null }, { unknown: 1 }],
     ['time not readable', { youth: true }, { time: '30,80' }, { got: null }, { unknown: 1 }],
     ['no pool length', { youth: true }, { pool: 0 }, { got: null }, { noPool: 1 }],
-    ['chosen pool wins over the file', { adultByTime: true, pool: 25 }, { time: '30.05', pool: 50 }, { got: 'II', byTime: true }, { adultByTime: 1 }],
-    ['youth held counts as held', { youth: true }, { curY: 'I юн.', time: '55.00' }, { cur: 'I юн.', got: 'III юн.', byTime: true }, { byTime: 1 }],
-    ['adult held stays', { youth: true }, { cur: 'I', curY: 'I юн.', gotY: 'I юн.' }, { cur: 'I', got: 'I юн.' }, { printed: 1 }],
-    ['youth held not taken when youth off', { adultByTime: true }, { curY: 'I юн.' }, { cur: null, got: 'II', byTime: true }, { adultByTime: 1 }],
+    [
+      'chosen pool wins over the file',
+      { adultByTime: true, pool: 25 },
+      { time: '30.05', pool: 50 },
+      { got: 'II', byTime: true },
+      { adultByTime: 1 },
+    ],
+    [
+      'youth held counts as held',
+      { youth: true },
+      { curY: 'I юн.', time: '55.00' },
+      { cur: 'I юн.', got: 'III юн.', byTime: true },
+      { byTime: 1 },
+    ],
+    [
+      'adult held stays',
+      { youth: true },
+      { cur: 'I', curY: 'I юн.', gotY: 'I юн.' },
+      { cur: 'I', got: 'I юн.' },
+      { printed: 1 },
+    ],
+    [
+      'youth held not taken when youth off',
+      { adultByTime: true },
+      { curY: 'I юн.' },
+      { cur: null, got: 'II', byTime: true },
+      { adultByTime: 1 },
+    ],
   ];
   const zero = { printed: 0, byTime: 0, adult: 0, adultByTime: 0, unknown: 0, noPool: 0 };
   for (const [what, opts, fields, want, counters] of cases) {
@@ -162,14 +229,39 @@ test('completing ranks from the time', () => {
 test('the counters of the completion step', () => {
   const rows = [row({ pool: 0 }), row({ pool: 0, gotY: '1ю' }), row({ pool: 0, got: 'I' })];
   const off = plain(Core.completeRanks(rows, { youth: true }, [25, 0, 50, 25]));
-  assert.deepEqual(off, { printed: 1, byTime: 0, adult: 0, adultByTime: 0, unknown: 0, noPool: 1, pools: [0, 25, 50], pool: 0 });
-  assert.deepEqual(Object.keys(off), ['printed', 'byTime', 'adult', 'adultByTime', 'unknown', 'noPool', 'pools', 'pool']);
+  assert.deepEqual(off, {
+    printed: 1,
+    byTime: 0,
+    adult: 0,
+    adultByTime: 0,
+    unknown: 0,
+    noPool: 1,
+    pools: [0, 25, 50],
+    pool: 0,
+  });
+  assert.deepEqual(Object.keys(off), [
+    'printed',
+    'byTime',
+    'adult',
+    'adultByTime',
+    'unknown',
+    'noPool',
+    'pools',
+    'pool',
+  ]);
   // Choosing 25 m works the same rows out.
   const again = [row({ pool: 0 })];
   assert.equal(plain(Core.completeRanks(again, { youth: true, adultByTime: true, pool: 25 }, [0])).adultByTime, 1);
   assert.equal(again[0].got, 'III');
   assert.deepEqual(plain(Core.completeRanks(undefined, undefined, undefined)), {
-    printed: 0, byTime: 0, adult: 0, adultByTime: 0, unknown: 0, noPool: 0, pools: [], pool: 0,
+    printed: 0,
+    byTime: 0,
+    adult: 0,
+    adultByTime: 0,
+    unknown: 0,
+    noPool: 0,
+    pools: [],
+    pool: 0,
   });
   assert.deepEqual(plain(Core.completeRanks([null, 7], { youth: true, pool: 33 }, [])).pool, 0);
 });

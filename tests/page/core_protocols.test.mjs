@@ -10,10 +10,34 @@ const parse = (lines) => plain(Core.parseLines(lines));
 
 const ev = (evNo, event, evKey, phase = '') => ({ evNo, event, evKey, phase });
 const R = (e, place, name, dob, curRaw, cur, curY, club, city, time, got, gotY, gotRaw, points) => ({
-  ...e, place, name, dob, curRaw, cur, curY, club, city, time, got, gotY, gotRaw, points,
+  ...e,
+  place,
+  name,
+  dob,
+  curRaw,
+  cur,
+  curY,
+  club,
+  city,
+  time,
+  got,
+  gotY,
+  gotRaw,
+  points,
 });
 const S = (e, relay, code, name, dob, curRaw, club, city, raw) => ({
-  evNo: e.evNo, event: e.event, evKey: e.evKey, relay, code, name, dob, curRaw, club, city, raw, phase: e.phase,
+  evNo: e.evNo,
+  event: e.event,
+  evKey: e.evKey,
+  relay,
+  code,
+  name,
+  dob,
+  curRaw,
+  club,
+  city,
+  raw,
+  phase: e.phase,
 });
 const KRS = ['СШОР', 'г. Красноярск'];
 const ACH = ['Дельфин', 'г. Ачинск'];
@@ -38,44 +62,61 @@ test('a direct final', () => {
     S(e2, false, 'DSQ', 'ВОЛКОВ Пётр', '2011', '', ...KAN, 'ВОЛКОВ Пётр  2011  Кроль  г. Канск  II'),
     S(e2, false, 'DSQ', 'ЗАЙЦЕВА Нина', '2012', 'III', ...KAN, 'ЗАЙЦЕВА Нина  2012  III  Кроль  г. Канск'),
   ]);
-  assert.deepEqual(out.dns, [S(e1, false, 'DNS', 'ЗАЙЦЕВА Нина', '2012', 'III', ...KAN, 'ЗАЙЦЕВА Нина  2012  III  Кроль  г. Канск')]);
+  assert.deepEqual(out.dns, [
+    S(e1, false, 'DNS', 'ЗАЙЦЕВА Нина', '2012', 'III', ...KAN, 'ЗАЙЦЕВА Нина  2012  III  Кроль  г. Канск'),
+  ]);
 
   const files = Core.parseFiles([P.directFinal]);
   assert.deepEqual(plain(files.pools), [25]);
   const rows = Core.dedupeSwims(files.rows);
   const stats = plain(Core.computeStats(rows, false));
   // The held "1ю" is no adult rank, so without youth ranks the III is a fulfilment.
-  assert.equal(Core.line10Report(stats.total), 'МСМК 0 (0), МС 0 (0), КМС 0 (1), I разряд 0 (2), II разряд 0 (1), III разряд 1 (0)');
-  assert.deepEqual(stats.clubs.map((c) => [c.club, c.city, Core.line10(c.stat)]), [
-    ['Дельфин', 'г. Ачинск', 'МСМК 0 (0), МС 0 (0), КМС 0 (0), I разряд 0 (1), II разряд 0 (1), III разряд 0 (0)'],
-    ['Кроль', 'г. Канск', 'МСМК 0 (0), МС 0 (0), КМС 0 (0), I разряд 0 (0), II разряд 0 (0), III разряд 1 (1)'],
-    ['СШОР', 'г. Красноярск', 'МСМК 0 (0), МС 0 (0), КМС 0 (1), I разряд 0 (1), II разряд 0 (0), III разряд 0 (0)'],
-    ['Юность', 'г. Омск', 'МСМК 0 (0), МС 0 (0), КМС 0 (0), I разряд 0 (0), II разряд 0 (0), III разряд 0 (0)'],
-  ]);
-  assert.equal(Core.dsqLine(files.dsq), 'Во время соревнований было 2 дисквалификации (в личных видах — 2, в эстафетах — 0).');
+  assert.equal(
+    Core.line10Report(stats.total),
+    'МСМК 0 (0), МС 0 (0), КМС 0 (1), I разряд 0 (2), II разряд 0 (1), III разряд 1 (0)',
+  );
+  assert.deepEqual(
+    stats.clubs.map((c) => [c.club, c.city, Core.line10(c.stat)]),
+    [
+      ['Дельфин', 'г. Ачинск', 'МСМК 0 (0), МС 0 (0), КМС 0 (0), I разряд 0 (1), II разряд 0 (1), III разряд 0 (0)'],
+      ['Кроль', 'г. Канск', 'МСМК 0 (0), МС 0 (0), КМС 0 (0), I разряд 0 (0), II разряд 0 (0), III разряд 1 (1)'],
+      ['СШОР', 'г. Красноярск', 'МСМК 0 (0), МС 0 (0), КМС 0 (1), I разряд 0 (1), II разряд 0 (0), III разряд 0 (0)'],
+      ['Юность', 'г. Омск', 'МСМК 0 (0), МС 0 (0), КМС 0 (0), I разряд 0 (0), II разряд 0 (0), III разряд 0 (0)'],
+    ],
+  );
+  assert.equal(
+    Core.dsqLine(files.dsq),
+    'Во время соревнований было 2 дисквалификации (в личных видах — 2, в эстафетах — 0).',
+  );
   assert.equal(Core.dnsLine(files.dns), 'Неявок на старт — 1 (в личных видах — 1, в эстафетах — 0).');
 
   // With youth ranks: the printed 2ю counts; ОРЛОВА's 36.00 meets I юн., below the II she holds.
   const youthFiles = Core.parseFiles([P.directFinal]);
   const info = plain(Core.completeRanks(youthFiles.rows, { youth: true }, youthFiles.pools));
-  assert.deepEqual(info, { printed: 1, byTime: 1, adult: 0, adultByTime: 0, unknown: 0, noPool: 0, pools: [25], pool: 0 });
+  assert.deepEqual(info, {
+    printed: 1,
+    byTime: 1,
+    adult: 0,
+    adultByTime: 0,
+    unknown: 0,
+    noPool: 0,
+    pools: [25],
+    pool: 0,
+  });
   const youthStats = plain(Core.computeStats(Core.dedupeSwims(youthFiles.rows), true));
   assert.equal(
     Core.line10Report(youthStats.total),
     'МСМК 0 (0), МС 0 (0), КМС 0 (1), I разряд 0 (2), II разряд 0 (1), III разряд 1 (0), I юн. разряд 0 (0), II юн. разряд 1 (0), III юн. разряд 0 (0)',
   );
-  assert.deepEqual(
-    plain(youthFiles.rows.map((r) => [r.name, r.cur, r.got, r.byTime === true, Core.classify(r)])),
-    [
-      ['ИВАНОВА Анна', 'I', 'I', false, 'conf'],
-      ['ПЕТРОВА Мария', 'II', 'II', false, 'conf'],
-      ['СИДОРОВА, Ольга', 'I юн.', 'III', false, 'new'],
-      ['КОЗЛОВА Дарья', null, 'II юн.', false, 'new'],
-      ['ОРЛОВА Вера', 'II', 'I юн.', true, 'lower'],
-      ['ГРОМОВ Илья', 'КМС', 'КМС', false, 'conf'],
-      ['ЛЕБЕДЕВ Артём', 'I', 'I', false, 'conf'],
-    ],
-  );
+  assert.deepEqual(plain(youthFiles.rows.map((r) => [r.name, r.cur, r.got, r.byTime === true, Core.classify(r)])), [
+    ['ИВАНОВА Анна', 'I', 'I', false, 'conf'],
+    ['ПЕТРОВА Мария', 'II', 'II', false, 'conf'],
+    ['СИДОРОВА, Ольга', 'I юн.', 'III', false, 'new'],
+    ['КОЗЛОВА Дарья', null, 'II юн.', false, 'new'],
+    ['ОРЛОВА Вера', 'II', 'I юн.', true, 'lower'],
+    ['ГРОМОВ Илья', 'КМС', 'КМС', false, 'conf'],
+    ['ЛЕБЕДЕВ Артём', 'I', 'I', false, 'conf'],
+  ]);
 });
 
 test('heats and final under separate numbers', () => {
@@ -94,18 +135,32 @@ test('heats and final under separate numbers', () => {
   ]);
   assert.deepEqual(out.misses, []);
   assert.deepEqual(out.dsq, []);
-  assert.deepEqual(out.dns, [S(f, false, 'DNS', 'ЖУКОВ Олег', '2009', 'I', ...KAN, 'ЖУКОВ Олег  2009  I  Кроль  г. Канск')]);
+  assert.deepEqual(out.dns, [
+    S(f, false, 'DNS', 'ЖУКОВ Олег', '2009', 'I', ...KAN, 'ЖУКОВ Олег  2009  I  Кроль  г. Канск'),
+  ]);
 
   const files = Core.parseFiles([P.heatsAndFinal]);
   const rows = Core.dedupeSwims(files.rows);
   assert.deepEqual(plain(rows.map((r) => [r.best, r.counted, Core.isHeat(r)])), [
-    [false, false, true], [true, true, true], [true, true, true], [false, false, true], [true, true, true], [true, true, false], [false, false, false],
+    [false, false, true],
+    [true, true, true],
+    [true, true, true],
+    [false, false, true],
+    [true, true, true],
+    [true, true, false],
+    [false, false, false],
   ]);
   const stats = plain(Core.computeStats(rows, false));
   // ГРОМОВ: КМС confirmed once (final); ЛЕБЕДЕВ: I confirmed (heat); III below the rank held is not counted.
-  assert.equal(Core.line10Report(stats.total), 'МСМК 0 (0), МС 0 (0), КМС 0 (1), I разряд 0 (1), II разряд 0 (0), III разряд 0 (0)');
+  assert.equal(
+    Core.line10Report(stats.total),
+    'МСМК 0 (0), МС 0 (0), КМС 0 (1), I разряд 0 (1), II разряд 0 (0), III разряд 0 (0)',
+  );
   for (const r of rows) r.counted = true;
-  assert.equal(Core.line10(plain(Core.computeStats(rows, false)).total), 'МСМК 0 (0), МС 0 (0), КМС 0 (2), I разряд 0 (1), II разряд 0 (0), III разряд 0 (0)');
+  assert.equal(
+    Core.line10(plain(Core.computeStats(rows, false)).total),
+    'МСМК 0 (0), МС 0 (0), КМС 0 (2), I разряд 0 (1), II разряд 0 (0), III разряд 0 (0)',
+  );
   assert.equal(Core.dnsLine(files.dns), 'Неявок на старт — 1 (в личных видах — 1, в эстафетах — 0).');
 });
 
@@ -116,11 +171,16 @@ test('an 800 m printed twice under two numbers', () => {
     { ...R(e17, 1, 'ГРОМОВ Илья', '2008', 'КМС', 'КМС', null, ...KRS, '8:31.20', 'КМС', null, 'КМС', 650), pool: 25 },
     { ...R(e17, 2, 'ЛЕБЕДЕВ Артём', '2009', 'I', 'I', null, ...ACH, '9:02.75', 'I', null, 'I', 540), pool: 25 },
   ]);
-  assert.deepEqual(out.dsq, [S(e17, false, 'DSQ', 'ЖУКОВ Иван', '2009', 'I', ...KAN, 'ЖУКОВ Иван  2009  I  Кроль  г. Канск')]);
+  assert.deepEqual(out.dsq, [
+    S(e17, false, 'DSQ', 'ЖУКОВ Иван', '2009', 'I', ...KAN, 'ЖУКОВ Иван  2009  I  Кроль  г. Канск'),
+  ]);
   assert.deepEqual([out.dns, out.misses], [[], []]);
   assert.deepEqual(out.reprint, { rows: 2, dsq: 1, dns: 0, events: [[17, 117]] });
   assert.deepEqual(out.dups, { rows: 0, dsq: 0, dns: 0 });
-  assert.equal(Core.dsqLine(out.dsq), 'Во время соревнований была 1 дисквалификация (в личных видах — 1, в эстафетах — 0).');
+  assert.equal(
+    Core.dsqLine(out.dsq),
+    'Во время соревнований была 1 дисквалификация (в личных видах — 1, в эстафетах — 0).',
+  );
 });
 
 test('a morning file contained in the whole-day file', () => {
@@ -130,19 +190,32 @@ test('a morning file contained in the whole-day file', () => {
   const e3 = ev(3, 'Девушки, 100m Баттерфляй', 'девушки 100m баттерфляй');
   const e4 = ev(4, 'Юноши, 100m Баттерфляй', 'юноши 100m баттерфляй');
   const pool = (r) => ({ ...r, pool: 25 });
-  assert.deepEqual(out.rows, [
-    R(e1, 1, 'ИВАНОВА Анна', '2011', 'I', 'I', null, ...KRS, '33.10', 'I', null, 'I', 560),
-    R(e1, 2, 'ПЕТРОВА Мария', '2012', 'II', 'II', null, ...ACH, '35.40', 'II', null, 'II', 470),
-    R(e2, 1, 'ГРОМОВ Илья', '2010', 'I', 'I', null, ...KRS, '30.20', 'I', null, 'I', 590),
-    R(e3, 1, 'ИВАНОВА Анна', '2011', 'I', 'I', null, ...KRS, '1:12.00', 'II', null, 'II', 520),
-    R(e4, 1, 'ГРОМОВ Илья', '2010', 'I', 'I', null, ...KRS, '1:03.50', 'I', null, 'I', 600),
-  ].map(pool));
-  assert.deepEqual(out.dsq, [S(e3, false, 'DSQ', 'ПЕТРОВА Мария', '2012', 'II', ...ACH, 'ПЕТРОВА Мария  2012  II  Дельфин  г. Ачинск')]);
-  assert.deepEqual(out.dns, [S(e1, false, 'DNS', 'КОЗЛОВА Дарья', '2012', '', ...OMS, 'КОЗЛОВА Дарья  2012  Юность  г. Омск')]);
+  assert.deepEqual(
+    out.rows,
+    [
+      R(e1, 1, 'ИВАНОВА Анна', '2011', 'I', 'I', null, ...KRS, '33.10', 'I', null, 'I', 560),
+      R(e1, 2, 'ПЕТРОВА Мария', '2012', 'II', 'II', null, ...ACH, '35.40', 'II', null, 'II', 470),
+      R(e2, 1, 'ГРОМОВ Илья', '2010', 'I', 'I', null, ...KRS, '30.20', 'I', null, 'I', 590),
+      R(e3, 1, 'ИВАНОВА Анна', '2011', 'I', 'I', null, ...KRS, '1:12.00', 'II', null, 'II', 520),
+      R(e4, 1, 'ГРОМОВ Илья', '2010', 'I', 'I', null, ...KRS, '1:03.50', 'I', null, 'I', 600),
+    ].map(pool),
+  );
+  assert.deepEqual(out.dsq, [
+    S(e3, false, 'DSQ', 'ПЕТРОВА Мария', '2012', 'II', ...ACH, 'ПЕТРОВА Мария  2012  II  Дельфин  г. Ачинск'),
+  ]);
+  assert.deepEqual(out.dns, [
+    S(e1, false, 'DNS', 'КОЗЛОВА Дарья', '2012', '', ...OMS, 'КОЗЛОВА Дарья  2012  Юность  г. Омск'),
+  ]);
   assert.deepEqual(out.misses, ['12  ЛЕБЕДЕВ Артём  2010  I  Дельфин  г. Ачинск  31.00']);
-  assert.deepEqual([out.dups, out.reprint, out.pools], [{ rows: 3, dsq: 0, dns: 1 }, { rows: 0, dsq: 0, dns: 0, events: [] }, [25, 25]]);
+  assert.deepEqual(
+    [out.dups, out.reprint, out.pools],
+    [{ rows: 3, dsq: 0, dns: 1 }, { rows: 0, dsq: 0, dns: 0, events: [] }, [25, 25]],
+  );
   const stats = plain(Core.computeStats(Core.dedupeSwims(Core.parseFiles([P.morning, P.wholeDay]).rows), false));
-  assert.equal(Core.line10Report(stats.total), 'МСМК 0 (0), МС 0 (0), КМС 0 (0), I разряд 0 (3), II разряд 0 (1), III разряд 0 (0)');
+  assert.equal(
+    Core.line10Report(stats.total),
+    'МСМК 0 (0), МС 0 (0), КМС 0 (0), I разряд 0 (3), II разряд 0 (1), III разряд 0 (0)',
+  );
 });
 
 test('relays with DSQ, DNS and DNF', () => {
@@ -167,9 +240,15 @@ test('relays with DSQ, DNS and DNF', () => {
     S(e8, false, 'DNF', 'ЛЕБЕДЕВ Артём', '2010', 'I', ...ACH, 'ЛЕБЕДЕВ Артём  2010  I  Дельфин  г. Ачинск'),
     S(e8, false, 'DNS', 'ЖУКОВ Иван', '2009', '', ...KAN, 'ЖУКОВ Иван  2009  Кроль  г. Канск  I'),
   ]);
-  assert.equal(Core.dsqLine(out.dsq), 'Во время соревнований было 2 дисквалификации (в личных видах — 1, в эстафетах — 1).');
+  assert.equal(
+    Core.dsqLine(out.dsq),
+    'Во время соревнований было 2 дисквалификации (в личных видах — 1, в эстафетах — 1).',
+  );
   assert.deepEqual(plain(Core.absStats(out.dns)), { dns: 3, ind: 1, rel: 2, athletes: 1, dnf: 2 });
-  assert.equal(Core.dnsLine(out.dns), 'Неявок на старт — 3 (в личных видах — 1, в эстафетах — 2). Сходов с дистанции — 2.');
+  assert.equal(
+    Core.dnsLine(out.dns),
+    'Неявок на старт — 3 (в личных видах — 1, в эстафетах — 2). Сходов с дистанции — 2.',
+  );
 });
 
 test('record lines, a records section and a medallists summary', () => {
@@ -182,17 +261,53 @@ test('record lines, a records section and a medallists summary', () => {
   ]);
   assert.deepEqual([out.misses, out.dsq, out.dns], [[], [], []]);
   const stats = plain(Core.computeStats(out.rows, false));
-  assert.equal(Core.line10Report(stats.total), 'МСМК 1 (0), МС 0 (0), КМС 1 (0), I разряд 0 (0), II разряд 0 (0), III разряд 0 (0)');
+  assert.equal(
+    Core.line10Report(stats.total),
+    'МСМК 1 (0), МС 0 (0), КМС 1 (0), I разряд 0 (0), II разряд 0 (0), III разряд 0 (0)',
+  );
   // Times for the standards: women, 50 m pool.
-  assert.deepEqual(out.rows.map((r) => Core.rankByTime(r.event, r.time, 50)), ['МС', 'МС', 'I']);
+  assert.deepEqual(
+    out.rows.map((r) => Core.rankByTime(r.event, r.time, 50)),
+    ['МС', 'МС', 'I'],
+  );
 });
 
 test('wrapped club names', () => {
   const e9 = ev(9, 'Юноши, 200m На спине', 'юноши 200m на спине');
   const out = parse(P.wrappedClubs);
   assert.deepEqual(out.rows, [
-    R(e9, 1, 'ИВАНОВ Иван', '2010', 'I', 'I', null, 'Специализированная школа олимпийского  резерва', 'г. Омск', '2:20.34', 'I', null, 'I', 512),
-    R(e9, 2, 'ПЕТРОВ Пётр', '2010', 'II', 'II', null, 'Спортивная школа  олимпийского резерва  по водным видам спорта', 'г. Омск', '2:25.00', 'II', null, 'II', 430),
+    R(
+      e9,
+      1,
+      'ИВАНОВ Иван',
+      '2010',
+      'I',
+      'I',
+      null,
+      'Специализированная школа олимпийского  резерва',
+      'г. Омск',
+      '2:20.34',
+      'I',
+      null,
+      'I',
+      512,
+    ),
+    R(
+      e9,
+      2,
+      'ПЕТРОВ Пётр',
+      '2010',
+      'II',
+      'II',
+      null,
+      'Спортивная школа  олимпийского резерва  по водным видам спорта',
+      'г. Омск',
+      '2:25.00',
+      'II',
+      null,
+      'II',
+      430,
+    ),
     R(e9, 4, 'КОЗЛОВ Лев', '2011', 'III', 'III', null, ...KAN, '2:40.00', 'III', null, 'III', 300),
     R(e9, 5, 'ОРЛОВ Ян', '2011', '', null, null, ...ACH, '2:45.00', null, null, '', ''),
   ]);
@@ -202,7 +317,16 @@ test('wrapped club names', () => {
 });
 
 test('all the protocols at once', () => {
-  const all = [P.directFinal, P.heatsAndFinal, P.longEventTwice, P.morning, P.wholeDay, P.relays, P.recordsAndSummary, P.wrappedClubs];
+  const all = [
+    P.directFinal,
+    P.heatsAndFinal,
+    P.longEventTwice,
+    P.morning,
+    P.wholeDay,
+    P.relays,
+    P.recordsAndSummary,
+    P.wrappedClubs,
+  ];
   const out = plain(Core.parseFiles(all));
   assert.deepEqual(out.pools, [25, 50, 25, 25, 25, 50, 50, 25]);
   assert.deepEqual(out.dups, { rows: 3, dsq: 0, dns: 1 });

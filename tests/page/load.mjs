@@ -5,5 +5,13 @@ import { domainJs } from '../../tools/page.mjs';
 export function loadDomain() {
   const ctx = vm.createContext({ console, TextDecoder, TextEncoder, Intl, Uint8Array, ArrayBuffer, DataView });
   vm.runInContext(domainJs(), ctx, { filename: 'app.js (domain part)' });
-  return new Proxy({}, { get: (_, name) => (typeof name === 'string' ? vm.runInContext(`typeof ${name} === 'undefined' ? undefined : ${name}`, ctx) : undefined) });
+  return new Proxy(
+    {},
+    {
+      get: (_, name) =>
+        typeof name === 'string'
+          ? vm.runInContext(`typeof ${name} === 'undefined' ? undefined : ${name}`, ctx)
+          : undefined,
+    },
+  );
 }

@@ -20,7 +20,13 @@ const CASES = [
 const dir = tempDir('brantelo-results-');
 const built = CASES.map((c) => {
   const res = buildWorkbook(c.input, c.opts);
-  const { sheets } = makeSheets(res.meta, res.rows, res.dsq, res.dns, Object.assign({}, c.opts, { dups: res.dups, reprint: res.reprint, youthInfo: res.youthInfo }));
+  const { sheets } = makeSheets(
+    res.meta,
+    res.rows,
+    res.dsq,
+    res.dns,
+    Object.assign({}, c.opts, { dups: res.dups, reprint: res.reprint, youthInfo: res.youthInfo }),
+  );
   return { ...c, res, sheets: JSON.parse(JSON.stringify(sheets)), file: writeBytes(dir, `${c.id}.xlsx`, res.bytes) };
 });
 
@@ -43,13 +49,18 @@ const allRows = off.sheets.find((s) => s.name === 'Все результаты')
 const rowOf = (name, phase) => allRows.findIndex((r) => r && r[3].v === name && r[12].v === phase) + 1;
 const petrov = rowOf('ПЕТРОВ Петр', 'предварительный');
 const kuznetsov = rowOf('КУЗНЕЦОВ Илья', 'предварительный');
-const EDITS = [['Все результаты', `N${petrov}`, 'Нет'], ['Все результаты', `J${kuznetsov}`, 'МС']];
+const EDITS = [
+  ['Все результаты', `N${petrov}`, 'Нет'],
+  ['Все результаты', `J${kuznetsov}`, 'МС'],
+];
 
 // The disqualification line's wording for other counts: rows of "Дисквалификации" marked individual or
 // not counted (its two entries are in rows 2 and 3).
 const DSQ_COUNTS = [1, 11, 14, 21, 22, 101];
-const dsqEdits = (n) => n === 1 ? [['Дисквалификации', 'C3', '—']]
-  : Array.from({ length: n }, (_, i) => ['Дисквалификации', `C${i + 2}`, 'Личный']);
+const dsqEdits = (n) =>
+  n === 1
+    ? [['Дисквалификации', 'C3', '—']]
+    : Array.from({ length: n }, (_, i) => ['Дисквалификации', `C${i + 2}`, 'Личный']);
 
 const [edited, ...rest] = libreOffice([
   { file: off.file, set: EDITS },
@@ -66,7 +77,11 @@ test('the package holds exactly the sheets makeSheets describes', () => {
 test('LibreOffice recalculates every formula to the cached value, on all six sheets', () => {
   built.forEach((b, i) => {
     const got = recalculated[i].sheets;
-    assert.deepEqual(Object.keys(got), ['П.10 Итог', 'По клубам', 'Выполнившие', 'Дисквалификации', 'Неявки', 'Все результаты'], b.id);
+    assert.deepEqual(
+      Object.keys(got),
+      ['П.10 Итог', 'По клубам', 'Выполнившие', 'Дисквалификации', 'Неявки', 'Все результаты'],
+      b.id,
+    );
     const formulas = b.sheets.reduce((n, s) => n + s.rows.flat().filter((c) => c && c.f !== undefined).length, 0);
     assert.ok(formulas > 50, `${b.id}: ${formulas} formulas`);
     assert.deepEqual(cacheMismatches(b.sheets, got), [], b.id);
@@ -85,12 +100,21 @@ test('edits of "Все результаты" move the totals of "П.10 Итог"
   assert.deepEqual([p10(before, 'B9'), p10(after, 'B9')], [1, 0]);
   assert.deepEqual([p10(after, 'B11'), p10(after, 'D11')], [p10(before, 'B11'), p10(before, 'D11')]);
   assert.equal(p10(after, 'A14'), 'МСМК 0 (0), МС 1 (0), КМС 1 (1), I разряд 1 (0), II разряд 0 (1), III разряд 0 (0)');
-  assert.equal(p10(before, 'A14'), 'МСМК 0 (0), МС 0 (0), КМС 1 (1), I разряд 1 (0), II разряд 1 (1), III разряд 0 (0)');
+  assert.equal(
+    p10(before, 'A14'),
+    'МСМК 0 (0), МС 0 (0), КМС 1 (1), I разряд 1 (0), II разряд 1 (1), III разряд 0 (0)',
+  );
   const clubs = (s, a) => s['По клубам'][a];
   // Дельфин (row 6) loses its II, Юность (row 8) gains МС (column E); totals in O, line in Q, sum row 9
   assert.deepEqual([clubs(before, 'K6'), clubs(after, 'K6'), clubs(before, 'O6'), clubs(after, 'O6')], [1, 0, 1, 0]);
-  assert.deepEqual([clubs(before, 'E8'), clubs(after, 'E8'), clubs(after, 'O8'), clubs(before, 'O8') + 1], [0, 1, clubs(before, 'O8') + 1, clubs(after, 'O8')]);
-  assert.equal(clubs(after, 'Q8'), 'МСМК 0 (0), МС 1 (0), КМС 1 (0), I разряд 0 (0), II разряд 0 (0), III разряд 0 (0)');
+  assert.deepEqual(
+    [clubs(before, 'E8'), clubs(after, 'E8'), clubs(after, 'O8'), clubs(before, 'O8') + 1],
+    [0, 1, clubs(before, 'O8') + 1, clubs(after, 'O8')],
+  );
+  assert.equal(
+    clubs(after, 'Q8'),
+    'МСМК 0 (0), МС 1 (0), КМС 1 (0), I разряд 0 (0), II разряд 0 (0), III разряд 0 (0)',
+  );
   assert.deepEqual([clubs(after, 'E9'), clubs(after, 'K9'), clubs(after, 'O9')], [1, 0, clubs(before, 'O9')]);
   assert.equal(clubs(after, 'Q9'), p10(after, 'A14'));
   // "Выполнившие" holds values, not formulas: unchanged
@@ -104,11 +128,16 @@ test('the disqualification line formula words every count as dsqLine does', () =
     assert.deepEqual([p10.B18, p10.C18, p10.D18], [n, 0, n]);
     assert.equal(p10.A19, Core.dsqLine(entries), `${n} disqualifications`);
   });
-  assert.equal(dsqRuns[3].sheets['П.10 Итог'].A19, 'Во время соревнований была 21 дисквалификация (в личных видах — 21, в эстафетах — 0).');
+  assert.equal(
+    dsqRuns[3].sheets['П.10 Итог'].A19,
+    'Во время соревнований была 21 дисквалификация (в личных видах — 21, в эстафетах — 0).',
+  );
 });
 
 test('openpyxl sees the merges, freezes, widths, heights and filters of every sheet', () => {
-  const out = JSON.parse(python(`
+  const out = JSON.parse(
+    python(
+      `
 import sys, json, openpyxl
 res = []
 for path in json.load(sys.stdin):
@@ -121,7 +150,10 @@ for path in json.load(sys.stdin):
           "filter": ws.auto_filter.ref, "landscape": ws.page_setup.orientation == "landscape"}
     res.append(book)
 print(json.dumps(res))
-`, JSON.stringify(built.map((b) => b.file))));
+`,
+      JSON.stringify(built.map((b) => b.file)),
+    ),
+  );
   built.forEach((b, i) => {
     for (const s of b.sheets) {
       const want = {

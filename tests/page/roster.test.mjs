@@ -13,12 +13,14 @@ const utf8 = (s) => new Uint8Array(Buffer.from(s, 'utf8'));
 // ---- decoding
 
 test('decodeBytes reads each fixture as the text it was written from', () => {
-  const source = (meta) =>
-    new TextDecoder().decode(fixture('club_list_utf8.htm')).replace('charset=utf-8', meta);
+  const source = (meta) => new TextDecoder().decode(fixture('club_list_utf8.htm')).replace('charset=utf-8', meta);
   const cases = [
     ['club_list_utf8.htm', source('charset=utf-8')],
     ['club_list_1251.htm', source('charset=windows-1251')],
-    ['club_list_1251_undeclared.htm', source('').replace('<meta http-equiv="Content-Type" content="text/html; ">\n', '')],
+    [
+      'club_list_1251_undeclared.htm',
+      source('').replace('<meta http-equiv="Content-Type" content="text/html; ">\n', ''),
+    ],
   ];
   for (const [name, want] of cases) {
     const got = Roster.decodeBytes(fixture(name));
@@ -36,7 +38,11 @@ test('decodeBytes: charset labels, the replacement-character rule and odd input'
   const bad = (n) => new Uint8Array([...Buffer.from('<p>'), ...new Array(n).fill(0xff), ...Buffer.from(' ok')]);
   const cases = [
     ['declared CP1251 in quotes', encode1251(`<meta charset="CP1251">${cyr}`), `<meta charset="CP1251">${cyr}`],
-    ['label with 1251 inside', encode1251(`<meta content="charset = 'x-cp1251'">${cyr}`), `<meta content="charset = 'x-cp1251'">${cyr}`],
+    [
+      'label with 1251 inside',
+      encode1251(`<meta content="charset = 'x-cp1251'">${cyr}`),
+      `<meta content="charset = 'x-cp1251'">${cyr}`,
+    ],
     ['another declared charset', new Uint8Array([...Buffer.from('charset=KOI8-R '), ...koi8]), 'charset=KOI8-R Привет'],
     ['unsupported label falls back to UTF-8', utf8(`charset=x-nonsense ${cyr}`), `charset=x-nonsense ${cyr}`],
     ['windows-1251 declared as utf-8', encode1251(`<meta charset=utf-8>${cyr}`), `<meta charset=utf-8>${cyr}`],
@@ -101,8 +107,7 @@ test('parseHtml reads a list with the year of birth only', () => {
 });
 
 test('three athletes in one row: the i-th line of every cell is the i-th athlete', () => {
-  const html = HEAD +
-    '<tr><td>А, а<br>Б, б<br />В, в<td>М<BR>Ж<br/>М<td>10<br>11<td>К1<br>К2<br>К3<td>КМС<br><br>III';
+  const html = HEAD + '<tr><td>А, а<br>Б, б<br />В, в<td>М<BR>Ж<br/>М<td>10<br>11<td>К1<br>К2<br>К3<td>КМС<br><br>III';
   assert.deepEqual(plain(Roster.parseHtml(html).athletes), [
     rec('А, а', 'М', '', null, 10, 'К1', 'КМС', 'КМС'),
     rec('Б, б', 'Ж', '', null, 11, 'К2', '', 'б/р'),
@@ -136,15 +141,31 @@ test('cell text: tags, character references and white space', () => {
 // is no Unicode character makes the reading of the file fail, and the caller reports it as unreadable.
 test('an invalid numeric character reference makes parseHtml throw', () => {
   for (const ref of ['&#x110000;', '&#xD800;', '&#xdfff;', '&#1114112;', '&#99999999999999999999;']) {
-    assert.throws(() => Roster.parseHtml(HEAD + `<tr><td>ИКС${ref}, Игрек<td>М<td>12<td>Клуб<td>`), /ссылка на символ/, ref);
+    assert.throws(
+      () => Roster.parseHtml(HEAD + `<tr><td>ИКС${ref}, Игрек<td>М<td>12<td>Клуб<td>`),
+      /ссылка на символ/,
+      ref,
+    );
   }
-  assert.equal(Roster.parseHtml(HEAD + '<tr><td>Я&#x10FFFF;, я<td>М<td>12<td>Клуб<td>').athletes[0].name, 'Я\u{10FFFF}, я');
+  assert.equal(
+    Roster.parseHtml(HEAD + '<tr><td>Я&#x10FFFF;, я<td>М<td>12<td>Клуб<td>').athletes[0].name,
+    'Я\u{10FFFF}, я',
+  );
 });
 
 test('a reference to a character no document text can hold reads as the replacement character', () => {
   const cases = [
-    ['&#xFFFF;', '\ufffd'], ['&#xfffe;', '\ufffd'], ['&#65535;', '\ufffd'], ['&#0;', '\ufffd'], ['&#x1;', '\ufffd'],
-    ['&#x1F;', '\ufffd'], ['&#11;', '\ufffd'], ['&#9;', ' '], ['&#xFFFD;', '\ufffd'], ['&#xFDD0;', '\ufdd0'], ['&#x7F;', '\x7f'],
+    ['&#xFFFF;', '\ufffd'],
+    ['&#xfffe;', '\ufffd'],
+    ['&#65535;', '\ufffd'],
+    ['&#0;', '\ufffd'],
+    ['&#x1;', '\ufffd'],
+    ['&#x1F;', '\ufffd'],
+    ['&#11;', '\ufffd'],
+    ['&#9;', ' '],
+    ['&#xFFFD;', '\ufffd'],
+    ['&#xFDD0;', '\ufdd0'],
+    ['&#x7F;', '\x7f'],
   ];
   for (const [ref, want] of cases) {
     const got = Roster.parseHtml(HEAD + `<tr><td>ИКС${ref}Я, Игрек<td>М<td>12<td>Клуб${ref}Х<td>`).athletes[0];
@@ -191,12 +212,41 @@ test('parseHtml on text that is no athlete list', () => {
 });
 
 test('normSex and normRank', () => {
-  const sexes = [['М', 'М'], [' m ', 'М'], ['муж.', 'М'], ['Male', 'М'], ['ж', 'Ж'], ['F', 'Ж'], ['w', 'Ж'],
-    ['Жен', 'Ж'], ['', ''], ['?', ''], ['X', ''], [null, '']];
+  const sexes = [
+    ['М', 'М'],
+    [' m ', 'М'],
+    ['муж.', 'М'],
+    ['Male', 'М'],
+    ['ж', 'Ж'],
+    ['F', 'Ж'],
+    ['w', 'Ж'],
+    ['Жен', 'Ж'],
+    ['', ''],
+    ['?', ''],
+    ['X', ''],
+    [null, ''],
+  ];
   for (const [input, want] of sexes) assert.equal(Roster.normSex(input), want, String(input));
-  const ranks = [['I р.', 'I'], ['1', 'I'], ['КМС', 'КМС'], ['ЗМС', 'МСМК'], ['1ю', 'б/р'], ['б/р', 'б/р'],
-    ['', 'б/р'], ['мсмк', 'МСМК'], ['ЗМС, МСМК', 'МСМК'], [' м с ', 'МС'], ['2', 'II'], ['3 р', 'III'],
-    ['ii р.', 'II'], ['III', 'III'], ['III юн.', 'б/р'], ['Р', 'б/р'], ['кмср', 'КМС'], [undefined, 'б/р']];
+  const ranks = [
+    ['I р.', 'I'],
+    ['1', 'I'],
+    ['КМС', 'КМС'],
+    ['ЗМС', 'МСМК'],
+    ['1ю', 'б/р'],
+    ['б/р', 'б/р'],
+    ['', 'б/р'],
+    ['мсмк', 'МСМК'],
+    ['ЗМС, МСМК', 'МСМК'],
+    [' м с ', 'МС'],
+    ['2', 'II'],
+    ['3 р', 'III'],
+    ['ii р.', 'II'],
+    ['III', 'III'],
+    ['III юн.', 'б/р'],
+    ['Р', 'б/р'],
+    ['кмср', 'КМС'],
+    [undefined, 'б/р'],
+  ];
   for (const [input, want] of ranks) assert.equal(Roster.normRank(input), want, String(input));
 });
 
@@ -211,9 +261,12 @@ test('the fixed tables', () => {
   ]);
   assert.deepEqual(plain(Roster.P8_COLS), ['Мужчины', 'Женщины', 'Юниоры', 'Юниорки', 'Юноши', 'Девушки']);
   assert.deepEqual(plain(Roster.RANK_ROWS), [
-    { key: 'МСМК', row: 'ЗМС, МСМК', col: 'МСМК' }, { key: 'МС', row: 'МС', col: 'МС' },
-    { key: 'КМС', row: 'КМС', col: 'КМС' }, { key: 'I', row: 'I р.', col: 'I' },
-    { key: 'II', row: 'II р.', col: 'II' }, { key: 'III', row: 'III р.', col: 'III' },
+    { key: 'МСМК', row: 'ЗМС, МСМК', col: 'МСМК' },
+    { key: 'МС', row: 'МС', col: 'МС' },
+    { key: 'КМС', row: 'КМС', col: 'КМС' },
+    { key: 'I', row: 'I р.', col: 'I' },
+    { key: 'II', row: 'II р.', col: 'II' },
+    { key: 'III', row: 'III р.', col: 'III' },
     { key: 'б/р', row: 'Без разряда / юн.', col: 'б/р' },
   ]);
 });
@@ -252,21 +305,42 @@ function team() {
 
 test('compute: group columns for the combinations of ticked groups', () => {
   const cases = [
-    [['y1213', 'y1415', 'a14'], ['Юноши 14–15', 'Мужчины', 'Девушки 12–13', 'Юноши 12–13', 'Девушки 14–15', '', '', '', 'Женщины']],
+    [
+      ['y1213', 'y1415', 'a14'],
+      ['Юноши 14–15', 'Мужчины', 'Девушки 12–13', 'Юноши 12–13', 'Девушки 14–15', '', '', '', 'Женщины'],
+    ],
     [['y1415'], ['Юноши', '', '', '', 'Девушки', '', '', '', '']],
     [['y1213'], ['', '', 'Девушки', 'Юноши', '', '', '', '', '']],
-    [['a14', 'y1415'], ['Юноши', 'Мужчины', '', '', 'Девушки', '', '', '', 'Женщины']],
-    [['j1618', 'y1213', 'y1415'], ['Юноши 14–15', 'Юниоры', 'Девушки 12–13', 'Юноши 12–13', 'Девушки 14–15', '', '', '', '']],
+    [
+      ['a14', 'y1415'],
+      ['Юноши', 'Мужчины', '', '', 'Девушки', '', '', '', 'Женщины'],
+    ],
+    [
+      ['j1618', 'y1213', 'y1415'],
+      ['Юноши 14–15', 'Юниоры', 'Девушки 12–13', 'Юноши 12–13', 'Девушки 14–15', '', '', '', ''],
+    ],
     [['a14'], ['Мужчины', 'Мужчины', '', '', 'Женщины', '', '', '', 'Женщины']],
     [[], ['', '', '', '', '', '', '', '', '']],
   ];
   const list = team();
   for (const [ids, cols] of cases) {
     const res = Roster.compute(list, ids);
-    assert.deepEqual(list.map((a) => a.groupCol), cols, ids.join());
+    assert.deepEqual(
+      list.map((a) => a.groupCol),
+      cols,
+      ids.join(),
+    );
     const p8 = cols.map((c) => c.replace(/ .*/, ''));
-    assert.deepEqual(list.map((a) => a.p8), p8, ids.join());
-    assert.deepEqual(plain(res.outside.map((a) => a.name)), list.filter((a, i) => !cols[i]).map((a) => a.name), ids.join());
+    assert.deepEqual(
+      list.map((a) => a.p8),
+      p8,
+      ids.join(),
+    );
+    assert.deepEqual(
+      plain(res.outside.map((a) => a.name)),
+      list.filter((a, i) => !cols[i]).map((a) => a.name),
+      ids.join(),
+    );
   }
 });
 
@@ -283,9 +357,21 @@ test('compute: every member of the counts', () => {
   p8.МСМК.Женщины = 1;
   assert.deepEqual(plain({ ...res, usedP8: [...res.usedP8] }), {
     clubs: [
-      { club: 'Аврора', byCol: { 'Девушки 12–13': 1, 'Юноши 12–13': 1 }, byRank: { 'б/р': 1, III: 1 }, total: 2, outside: 0 },
+      {
+        club: 'Аврора',
+        byCol: { 'Девушки 12–13': 1, 'Юноши 12–13': 1 },
+        byRank: { 'б/р': 1, III: 1 },
+        total: 2,
+        outside: 0,
+      },
       { club: 'Ёлочка', byCol: { Женщины: 1 }, byRank: { 'б/р': 1, I: 1, МСМК: 1 }, total: 3, outside: 2 },
-      { club: 'Юность', byCol: { 'Юноши 14–15': 1, Мужчины: 1, 'Девушки 14–15': 1 }, byRank: { I: 1, КМС: 1, II: 1, МС: 1 }, total: 4, outside: 1 },
+      {
+        club: 'Юность',
+        byCol: { 'Юноши 14–15': 1, Мужчины: 1, 'Девушки 14–15': 1 },
+        byRank: { I: 1, КМС: 1, II: 1, МС: 1 },
+        total: 4,
+        outside: 1,
+      },
     ],
     presentRanks: plain(Roster.RANK_ROWS),
     p8,
@@ -295,18 +381,30 @@ test('compute: every member of the counts', () => {
     women: 4,
     total: 9,
   });
-  assert.equal(res.outside[0], list[5], 'outside holds the caller\'s records');
+  assert.equal(res.outside[0], list[5], "outside holds the caller's records");
   assert.equal(res.usedP8.has('Юниоры'), false);
 });
 
 test('compute: present ranks, Russian club order, and odd input', () => {
-  const list = [ath('А, а', 'М', 12, 'яхта', 'II'), ath('Б, б', 'Ж', 12, 'Ёж', 'КМС'), ath('В, в', 'Ж', 12, 'ель', 'II'),
-    ath('Г, г', 'М', 12, 'Ель', 'II'), ath('Д, д', 'М', 12, 'Жук', 'II')];
+  const list = [
+    ath('А, а', 'М', 12, 'яхта', 'II'),
+    ath('Б, б', 'Ж', 12, 'Ёж', 'КМС'),
+    ath('В, в', 'Ж', 12, 'ель', 'II'),
+    ath('Г, г', 'М', 12, 'Ель', 'II'),
+    ath('Д, д', 'М', 12, 'Жук', 'II'),
+  ];
   const res = Roster.compute(list, ['y1213']);
   assert.deepEqual(plain(res.presentRanks.map((r) => r.key)), ['КМС', 'II']);
   assert.deepEqual(plain(res.clubs.map((c) => c.club)), ['Ёж', 'ель', 'Ель', 'Жук', 'яхта']);
   const empty = Roster.compute(null, null);
-  assert.deepEqual(plain({ ...empty, p8: undefined, usedP8: [...empty.usedP8] }),
-    { clubs: [], presentRanks: [], usedP8: [], outside: [], men: 0, women: 0, total: 0 });
+  assert.deepEqual(plain({ ...empty, p8: undefined, usedP8: [...empty.usedP8] }), {
+    clubs: [],
+    presentRanks: [],
+    usedP8: [],
+    outside: [],
+    men: 0,
+    women: 0,
+    total: 0,
+  });
   assert.equal(Roster.compute([null, 3, ath('А, а', 'М', 12, 'К', 'I')], new Set(['y1213'])).total, 1);
 });

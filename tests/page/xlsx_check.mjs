@@ -42,7 +42,12 @@ export function readZip(bytes) {
     const name = buf.toString('utf8', p + 46, p + 46 + nameLen);
     const localName = buf.readUInt16LE(offset + 26);
     const dataAt = offset + 30 + localName + buf.readUInt16LE(offset + 28);
-    parts.push({ name, method: buf.readUInt16LE(p + 10), crc: buf.readUInt32LE(p + 16), text: buf.toString('utf8', dataAt, dataAt + size) });
+    parts.push({
+      name,
+      method: buf.readUInt16LE(p + 10),
+      crc: buf.readUInt32LE(p + 16),
+      text: buf.toString('utf8', dataAt, dataAt + size),
+    });
     p += 46 + nameLen;
   }
   return parts;
@@ -61,7 +66,12 @@ export function python(code, input = '') {
 
 // One LibreOffice run for all jobs: [{file, set}] → [{file, sheets}]
 export function libreOffice(jobs) {
-  const r = spawnSync(PYTHON, [HARNESS], { input: JSON.stringify(jobs), encoding: 'utf8', maxBuffer: 1 << 28, timeout: 600000 });
+  const r = spawnSync(PYTHON, [HARNESS], {
+    input: JSON.stringify(jobs),
+    encoding: 'utf8',
+    maxBuffer: 1 << 28,
+    timeout: 600000,
+  });
   if (r.status !== 0) throw new Error(`xlsx_values.py failed (${r.status}): ${r.stderr}`);
   return JSON.parse(r.stdout);
 }
@@ -72,7 +82,8 @@ export function cachedFormulas(sheets) {
   for (const sheet of sheets) {
     (sheet.rows || []).forEach((row, r) => {
       (row || []).forEach((cell, c) => {
-        if (cell && typeof cell === 'object' && cell.f !== undefined) out.push({ sheet: sheet.name, r, c, f: cell.f, v: cell.v });
+        if (cell && typeof cell === 'object' && cell.f !== undefined)
+          out.push({ sheet: sheet.name, r, c, f: cell.f, v: cell.v });
       });
     });
   }
