@@ -1,9 +1,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cstring>
-
 #include "platform/net.h"
+#include "platform/socket_address.h"
 #include "platform/wide_win.h"
 
 namespace brantelo::platform {
@@ -53,9 +52,7 @@ int bound_port(const Socket& listener) {
     sockaddr_storage addr{};
     int len = sizeof addr;
     if (getsockname(sock(listener), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return -1;
-    if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
-    if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
-    return -1;
+    return port_of(addr);
 }
 
 Socket accept_connection(const Socket& listener) {
@@ -67,18 +64,10 @@ Socket accept_connection(const Socket& listener) {
 }
 
 PeerAddress peer_address(const Socket& s) {
-    PeerAddress out;
     sockaddr_storage addr{};
     int len = sizeof addr;
-    if (getpeername(sock(s), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return out;
-    if (addr.ss_family == AF_INET) {
-        out.family = PeerAddress::Family::ipv4;
-        std::memcpy(out.bytes.data(), &reinterpret_cast<const sockaddr_in*>(&addr)->sin_addr, 4);
-    } else if (addr.ss_family == AF_INET6) {
-        out.family = PeerAddress::Family::ipv6;
-        std::memcpy(out.bytes.data(), &reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_addr, 16);
-    }
-    return out;
+    if (getpeername(sock(s), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return {};
+    return address_of(addr);
 }
 
 void set_recv_timeout(const Socket& s, int ms) { set_timeout(s, SO_RCVTIMEO, ms); }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "base/text.h"
 #include "platform/wide_win.h"
 
 namespace brantelo::platform {
@@ -46,34 +47,17 @@ std::wstring to_wide(std::string_view utf8) {
 std::string to_exact_utf8(std::wstring_view wide) {
     std::string out;
     out.reserve(wide.size());
-    const auto put = [&](char32_t c) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    };
     for (std::size_t i = 0; i < wide.size(); ++i) {
         const char32_t u = static_cast<char16_t>(wide[i]);
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < wide.size()) {
             const char32_t low = static_cast<char16_t>(wide[i + 1]);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                put(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                utf8_append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        put(u);  // an unpaired surrogate keeps its own three-byte form
+        utf8_append(out, u);  // an unpaired surrogate keeps its own three-byte form
     }
     return out;
 }

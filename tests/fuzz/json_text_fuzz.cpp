@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hex.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "check.h"
@@ -54,10 +55,7 @@ std::optional<std::string> read_json_string(std::string_view s) {
                 char32_t v = 0;
                 for (std::size_t k = 1; k <= 4; ++k) {
                     const char32_t d = cps[i + k];
-                    const int digit = d >= '0' && d <= '9'   ? static_cast<int>(d - '0')
-                                      : d >= 'a' && d <= 'f' ? static_cast<int>(d - 'a' + 10)
-                                      : d >= 'A' && d <= 'F' ? static_cast<int>(d - 'A' + 10)
-                                                             : -1;
+                    const int digit = d < 0x80 ? hex_digit_value(static_cast<char>(d)) : -1;
                     if (digit < 0) return std::nullopt;
                     v = v * 16 + static_cast<char32_t>(digit);
                 }
