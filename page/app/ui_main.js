@@ -1,16 +1,8 @@
 // The interface: the start of the Page, in order, and files dropped anywhere in the window.
 // Uses: Shell, Footer, Support, Results, RosterTab
 (function startPage() {
-  const isUpdateFile = (f) => /\.qvrupd$/i.test(f.name);
   const isPdf = (f) => /\.pdf$/i.test(f.name);
   const isHtml = (f) => /\.html?$/i.test(f.name);
-
-  // An update file goes to the update hand-over first, and nothing else happens with that drop. Until the
-  // hand-over is there, such a drop is still never read as a protocol or a list.
-  function takeUpdate(files) {
-    if (typeof Footer.takeUpdate === 'function') return Footer.takeUpdate(files);
-    return files.some(isUpdateFile);
-  }
 
   function onWindowDrop(e) {
     const target = e.target instanceof Element ? e.target : null;
@@ -18,13 +10,14 @@
     e.preventDefault();
     const files = Array.from(e.dataTransfer?.files || []);
     if (!files.length) return;
-    if (takeUpdate(files)) return;
+    // An update file goes to the update hand-over first, and nothing else happens with that drop.
+    if (Footer.takeUpdate(files)) return;
     if (files.some(isPdf)) {
       Shell.showTab('tab-pdf');
-      Results.handlePdf?.(files);
+      Results.handlePdf(files);
     } else if (files.some(isHtml)) {
       Shell.showTab('tab-roster');
-      RosterTab.handleHtml?.(files);
+      RosterTab.handleHtml(files);
     }
   }
 
@@ -32,13 +25,13 @@
   // A dropped file never replaces the Page.
   document.addEventListener('dragover', (e) => e.preventDefault());
   document.addEventListener('drop', onWindowDrop);
-  document.getElementById('supportbtn')?.addEventListener('click', () => {
+  document.getElementById('supportbtn').addEventListener('click', () => {
     Shell.closeMenu();
-    Support.open?.();
+    Support.open();
   });
   for (const part of [Footer, Support, Results, RosterTab]) {
     try {
-      part.start?.();
+      part.start();
     } catch (e) {
       console.error(e);
     }
