@@ -74,8 +74,10 @@ void serve_connection(ServerState& st, platform::Socket s, const Responder& resp
         send_refusal(s, head.failure());
     else if (admit_request(s, st, *head))
         respond(s, *head);
-    s.close();
+    // The place is given back before the close: a client that has seen the connection end may connect
+    // again at once and must find the place free.
     st.active_connections.fetch_sub(1);
+    s.close();
 }
 
 void accept_loop(ServerState& st, const platform::Socket& listener, const Responder& respond) {
