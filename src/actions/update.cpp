@@ -9,6 +9,7 @@
 
 #include "actions/update_check.h"
 #include "base/json.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "server/limits.h"
 #include "server/messages.h"
@@ -29,15 +30,7 @@ std::vector<std::string> update_folders() {
 bool has_update_extension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return false;
-    const std::string_view ext = name.substr(dot + 1);
-    constexpr std::string_view kExt = "qvrupd";
-    if (ext.size() != kExt.size()) return false;
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-        char c = ext[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kExt[i]) return false;
-    }
-    return true;
+    return ascii_lower(name.substr(dot + 1)) == "qvrupd";
 }
 
 std::shared_ptr<const PageData> builtin_page() {
