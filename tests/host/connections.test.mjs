@@ -53,8 +53,15 @@ test('48 event streams fit; the 49th connection gets 503, and service resumes on
   streams[0].close();
   const res = await untilServed(host, { path: '/app.css', cookie: session.cookie });
   assert.equal(res.status, 200);
-  // Exactly one place became free.
-  const again = await openEvents(host, session);
+  // Exactly one place became free. The request above saw its response end when the Host shut its side
+  // down, a moment before that connection gave its place back (under wine a visible moment), so the
+  // stream may have to ask again.
+  let again;
+  for (const until = Date.now() + 5_000 * slow; ; await sleep(100)) {
+    again = await openEvents(host, session);
+    if ((await again.head).status !== 503 || Date.now() > until) break;
+    again.close();
+  }
   t.after(() => again.close());
   assert.equal((await again.head).status, 200);
   assert.equal((await request(host, { path: '/app.css', cookie: session.cookie })).status, 503);
