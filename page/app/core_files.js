@@ -89,10 +89,14 @@ const { parseFiles, poolOf, isHeat, swimKey, dedupeSwims } = (() => {
     return kept.map((k) => k.item);
   }
 
-  function parseFiles(parts) {
+  // parts: each file's lines. ready (optional): in the same places, the reading pass over some of those
+  // very lines (parseLines or a lineParser, made while they were read), so that they are not read again.
+  function parseFiles(parts, ready) {
     const list = Array.isArray(parts) ? parts : [];
-    const files = list.map((lines) => {
-      const parsed = parseLines(lines);
+    const given = Array.isArray(ready) ? ready : [];
+    const files = list.map((lines, i) => {
+      const made = given[i];
+      const parsed = made && typeof made === 'object' && Array.isArray(made.rows) ? made : parseLines(lines);
       const pool = poolOf(lines);
       for (const row of parsed.rows) row.pool = pool;
       parsed.pool = pool;

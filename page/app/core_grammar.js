@@ -143,27 +143,48 @@ const Grammar = (() => {
     return text.slice(i);
   }
 
-  function joinWrapped(lines) {
-    const out = [];
+  // Joins wrapped lines as they come: `add` takes the next line and gives back the entry that line
+  // completes (null while none is complete), `end` gives the last entry (null when there was no line).
+  function wrappedJoiner() {
     let pieces = null;
     let open = false;
     let tail = '';
+    return {
+      add(item) {
+        const line = typeof item === 'string' ? item : '';
+        const piece = open ? trimWs(line) : '';
+        if (piece !== '' && !NAME_RE.test(line) && !SKIP_RE.test(line)) {
+          const across = tail + '  ' + piece;
+          pieces.push(piece);
+          open = !TIME_ANY_RE.test(piece) && !SKIP_ACROSS_RE.test(across);
+          tail = lastWords(across);
+          return null;
+        }
+        const done = pieces ? pieces.join('  ') : null;
+        pieces = [line];
+        open = opensEntry(line);
+        tail = open ? lastWords(line) : '';
+        return done;
+      },
+      end() {
+        const done = pieces ? pieces.join('  ') : null;
+        pieces = null;
+        open = false;
+        tail = '';
+        return done;
+      },
+    };
+  }
+
+  function joinWrapped(lines) {
+    const out = [];
+    const joiner = wrappedJoiner();
     for (const item of lines) {
-      const line = typeof item === 'string' ? item : '';
-      const piece = open ? trimWs(line) : '';
-      if (piece !== '' && !NAME_RE.test(line) && !SKIP_RE.test(line)) {
-        const across = tail + '  ' + piece;
-        pieces.push(piece);
-        open = !TIME_ANY_RE.test(piece) && !SKIP_ACROSS_RE.test(across);
-        tail = lastWords(across);
-        continue;
-      }
-      if (pieces) out.push(pieces.join('  '));
-      pieces = [line];
-      open = opensEntry(line);
-      tail = open ? lastWords(line) : '';
+      const done = joiner.add(item);
+      if (done !== null) out.push(done);
     }
-    if (pieces) out.push(pieces.join('  '));
+    const last = joiner.end();
+    if (last !== null) out.push(last);
     return out;
   }
 
@@ -182,6 +203,7 @@ const Grammar = (() => {
     TRAILING_COMMAS_RE,
     rowMatch,
     recordRe,
+    wrappedJoiner,
     joinWrapped,
   });
 })();

@@ -11,11 +11,12 @@ const {
   normYouth,
   eventKey,
   splitClubCity,
+  lineParser,
   parseLines,
 } = (() => {
   const { rx, trimWs, squeezeWs, deepFreeze } = Base;
   const { REC_DEFAULT, RANK_WORDS, BIRTH_RE, NAME_RE, SKIP_RE, DSQ_IND_RE, DSQ_TAIL_RE, REACTION_RE } = Grammar;
-  const { NAME_COMMA_RE, TRAILING_COMMAS_RE, rowMatch, recordRe, joinWrapped } = Grammar;
+  const { NAME_COMMA_RE, TRAILING_COMMAS_RE, rowMatch, recordRe, wrappedJoiner } = Grammar;
 
   const RANKS = ['III', 'II', 'I', 'КМС', 'МС', 'МСМК'];
   const YOUTH_RANKS = ['III юн.', 'II юн.', 'I юн.'];
@@ -163,13 +164,18 @@ const {
     return 'финал';
   }
 
-  function parseLines(lines) {
+  // The reading pass over lines that come in pieces (a page at a time, while the rest is still being
+  // read): `add(lines)` takes the next lines, `end()` takes the last entry and gives exactly what
+  // parseLines gives for all the lines at once. A parser that has ended takes no more lines.
+  function lineParser() {
     const out = { rows: [], misses: [], dsq: [], dns: [] };
-    if (!Array.isArray(lines)) return out;
     const state = { evNo: 0, event: '', relay: false, phase: '', summary: false };
     const codes = REC_DEFAULT.slice();
+    const joiner = wrappedJoiner();
     let recRe = recordRe(codes);
-    for (const line of joinWrapped(lines)) {
+    let ended = false;
+
+    function take(line) {
       const rec = RECORD_LINE_RE.exec(line);
       if (rec && !RANK_WORDS.includes(rec[1]) && !codes.includes(rec[1])) {
         codes.push(rec[1]);
@@ -177,20 +183,20 @@ const {
       }
       if (SUMMARY_RE.test(line)) {
         state.summary = true;
-        continue;
+        return;
       }
       if (state.summary) {
-        if (!SUMMARY_END_RE.test(line)) continue;
+        if (!SUMMARY_END_RE.test(line)) return;
         state.summary = false;
       }
       const stage = PHASE_RE.exec(line);
       if (stage) {
         state.phase = phaseOf(line, stage[1]);
-        continue;
+        return;
       }
       if (DAY_HEADING_RE.test(line)) {
         state.phase = '';
-        continue;
+        return;
       }
       const heading = EVENT_RE.exec(line);
       if (heading) {
@@ -201,21 +207,45 @@ const {
           state.event = text.split(' | ')[0].replace(EVENT_STAGE_RE, '').replace(TRAILING_COMMAS_RE, '');
         }
         state.relay = RELAY_RE.test(heading[2]);
-        continue;
+        return;
       }
       const status = STATUS_RE.exec(line);
       if (status && state.evNo !== 0) {
         const entry = statusEntry(state, status[1], status[2]);
         (entry.code === 'DSQ' ? out.dsq : out.dns).push(entry);
-        continue;
+        return;
       }
-      if (state.relay || SKIP_RE.test(line)) continue;
+      if (state.relay || SKIP_RE.test(line)) return;
       const marked = line.replace(recRe, (_, time) => time + '  ');
       const g = rowMatch(marked);
       if (g) out.rows.push(resultRow(state, g));
       else if (NAME_RE.test(line) && BIRTH_RE.test(line) && !STATUS_WORD_RE.test(line)) out.misses.push(trimWs(line));
     }
-    return out;
+
+    return {
+      add(lines) {
+        if (ended) throw new Error('lineParser: lines after the end');
+        if (!Array.isArray(lines)) return;
+        for (const item of lines) {
+          const done = joiner.add(item);
+          if (done !== null) take(done);
+        }
+      },
+      end() {
+        if (!ended) {
+          ended = true;
+          const last = joiner.end();
+          if (last !== null) take(last);
+        }
+        return out;
+      },
+    };
+  }
+
+  function parseLines(lines) {
+    const parser = lineParser();
+    parser.add(lines);
+    return parser.end();
   }
 
   return {
@@ -229,6 +259,7 @@ const {
     normYouth,
     eventKey,
     splitClubCity,
+    lineParser,
     parseLines,
   };
 })();

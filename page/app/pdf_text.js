@@ -16,6 +16,31 @@ const PdfText = (() => {
     stopAtErrors: false,
   });
 
+  // pdf.js takes about a tenth of a second to start a worker, so one is started before it is needed
+  // (prepare) and the next document is read in it. Each document still has a worker of its own, ended
+  // with it; the one waiting holds no document.
+  let spare = null;
+
+  function prepare() {
+    const lib = globalThis.pdfjsLib;
+    if (spare || !lib || typeof lib.PDFWorker !== 'function') return;
+    try {
+      spare = new lib.PDFWorker();
+      // A worker that cannot start is not used; pdfLines then lets pdf.js start its own.
+      spare.promise.catch(() => {
+        spare = null;
+      });
+    } catch (e) {
+      spare = null;
+    }
+  }
+
+  function takeWorker() {
+    const worker = spare;
+    spare = null;
+    return worker && !worker.destroyed ? worker : null;
+  }
+
   // The text items of one page that take part in the lines: x, y (baseline, growing upward), w, h.
   function pageItems(content) {
     const items = [];
@@ -77,10 +102,13 @@ const PdfText = (() => {
   }
 
   // PDF bytes → the document's lines, pages in order. options: progress(page reached, page count),
-  // ahead (pages in work at a time, 1 = strictly one after another).
+  // onPage(that page's lines, page, page count) called page after page while the next ones are still
+  // read (what it throws ends the reading), ahead (pages in work at a time, 1 = strictly one after
+  // another).
   async function pdfLines(bytes, options) {
     const o = options && typeof options === 'object' ? options : {};
     const progress = typeof o.progress === 'function' ? o.progress : null;
+    const onPage = typeof o.onPage === 'function' ? o.onPage : null;
     const ahead = Math.max(1, Math.floor(Number(o.ahead)) || READ_AHEAD);
     const lib = globalThis.pdfjsLib;
     if (!lib || typeof lib.getDocument !== 'function') {
@@ -88,7 +116,8 @@ const PdfText = (() => {
       err.en = 'the PDF reading library did not load';
       throw err;
     }
-    const task = lib.getDocument(Object.assign({ data: bytes }, DOCUMENT_OPTIONS));
+    const worker = takeWorker();
+    const task = lib.getDocument(Object.assign(worker ? { data: bytes, worker } : { data: bytes }, DOCUMENT_OPTIONS));
     const pending = [];
     try {
       const doc = await task.promise;
@@ -108,6 +137,7 @@ const PdfText = (() => {
         pending[n] = null;
         const lines = linesOfItems(pageItems(content));
         for (const line of lines) out.push(line);
+        if (onPage) onPage(lines, n, count);
         if (progress) {
           try {
             progress(n, count);
@@ -123,8 +153,11 @@ const PdfText = (() => {
       } catch (e) {
         // The worker is gone either way.
       }
+      // A worker handed to pdf.js is not ended with its document.
+      if (worker) worker.destroy();
+      prepare();
     }
   }
 
-  return { pdfLines, MAX_PAGES, READ_AHEAD, DOCUMENT_OPTIONS, linesOfItems, pageItems };
+  return { pdfLines, prepare, MAX_PAGES, READ_AHEAD, DOCUMENT_OPTIONS, linesOfItems, pageItems };
 })();

@@ -292,9 +292,12 @@ const FileList = (() => {
     try {
       for (let i = 0; i < files.length; i++) {
         const bytes = await files[i].arrayBuffer();
-        // The digest comes first: the reader may take the buffer over.
-        fresh[i].digest = await sha256hex(bytes);
+        // The digest takes its copy of the bytes when it starts, so the reader may take the buffer over
+        // while the digest is still being made.
+        const digest = sha256hex(bytes);
+        digest.catch(() => {});
         await tab.read(bytes, fresh[i]);
+        fresh[i].digest = await digest;
       }
     } catch (e) {
       console.error(e);

@@ -1,5 +1,5 @@
 // The interface: the results tab: protocols in, the clause-10 report out.
-// Uses: Shell, FileList, Saving, Footer, PdfText, Core, countResults (domain)
+// Uses: Shell, FileList, Saving, Footer, PdfText, Core, lineParser, countResults (domain)
 const Results = (() => {
   const { t, status, esc } = Shell;
   const $ = (id) => document.getElementById(id);
@@ -16,10 +16,10 @@ const Results = (() => {
   let parsedFor = null;
   let parsedOf = null;
 
-  function parsedParts(parts) {
+  function parsedParts(parts, ready) {
     const same = parsedFor && parsedFor.length === parts.length && parts.every((p, i) => p === parsedFor[i]);
     if (!same) {
-      parsedOf = Core.parseFiles(parts);
+      parsedOf = Core.parseFiles(parts, ready);
       parsedFor = parts.slice();
     }
     return parsedOf;
@@ -95,7 +95,10 @@ const Results = (() => {
       showProgress((number - 1 + page / pages) / count);
     };
     showProgress((number - 1) / count);
-    item.part = await PdfText.pdfLines(bytes, { progress: show });
+    // The lines are parsed page after page while the next pages are still being read.
+    const parser = lineParser();
+    item.part = await PdfText.pdfLines(bytes, { progress: show, onPage: (lines) => parser.add(lines) });
+    item.parsed = parser.end();
   }
 
   // ---- loading
@@ -160,17 +163,22 @@ const Results = (() => {
     if (!ticked) return;
     showProgress(null);
     const parts = ticked.map((x) => x.part);
-    countParts(parts, ticked[0].name.replace(/\.pdf$/i, ''));
+    countParts(
+      parts,
+      ticked.map((x) => x.parsed),
+      ticked[0].name.replace(/\.pdf$/i, ''),
+    );
   }
 
   function rebuildPdf() {
-    if (current) countParts(current.parts, current.baseName);
+    if (current) countParts(current.parts, current.ready, current.baseName);
   }
 
   // Counts the files' lines under the options shown and draws the result, or says why there is none.
-  function countParts(parts, baseName) {
+  // ready: the files' reading passes made while they were read.
+  function countParts(parts, ready, baseName) {
     try {
-      const res = countResults(parts, pdfOpts(), parsedParts(parts));
+      const res = countResults(parts, pdfOpts(), parsedParts(parts, ready));
       if (!res.rows.length) {
         showEmpty();
         const scan = parts.every((p) => !Array.isArray(p) || p.length < 5);
@@ -190,6 +198,7 @@ const Results = (() => {
         return;
       }
       res.parts = parts;
+      res.ready = ready;
       res.baseName = baseName;
       current = res;
       status(tab.status, '');
@@ -501,6 +510,8 @@ const Results = (() => {
 
   function start() {
     FileList.setupDrop($('drop'), $('file'), handlePdf);
+    // The PDF library is there once the page has loaded; its worker is then started for the first file.
+    window.addEventListener('load', () => PdfText.prepare(), { once: true });
     const calc = Shell.prefs.calc || '';
     $('youth').checked = calc.includes('y');
     $('bytime').checked = calc.includes('t');

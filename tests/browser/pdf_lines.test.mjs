@@ -39,7 +39,8 @@ async function read(bytes, options = {}) {
     async ({ data, options }) => {
       const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
       const progress = [];
-      const out = { progress };
+      const pages = [];
+      const out = { progress, pages };
       if (options.raw) {
         const task = pdfjsLib.getDocument({ data: bytes.slice() });
         const doc = await task.promise;
@@ -57,6 +58,7 @@ async function read(bytes, options = {}) {
         out.lines = await PdfText.pdfLines(bytes, {
           ahead: options.ahead,
           progress: (n, count) => progress.push([n, count]),
+          onPage: (lines, n, count) => pages.push({ n, count, lines }),
         });
       } catch (e) {
         out.error = { message: e && e.message, en: e && e.en, name: e && e.name };
@@ -204,6 +206,15 @@ test('reading ahead gives the same lines as reading one page at a time', async (
       const many = await read(bytes, { ahead });
       assert.deepEqual(many.lines, one.lines, `ahead ${ahead}`);
       assert.deepEqual(many.progress, one.progress);
+      // Each page's lines are handed on in order while the reading goes on.
+      assert.deepEqual(
+        many.pages.map((p) => [p.n, p.count]),
+        many.progress,
+      );
+      assert.deepEqual(
+        many.pages.flatMap((p) => p.lines),
+        many.lines,
+      );
     }
   }
   assert.deepEqual(problems, []);
@@ -241,7 +252,7 @@ test('a damaged PDF fails with the library message, and the next one reads', asy
     .replace(/startxref\n\d+/, 'startxref\n17')
     .replace(/ 00000 n /g, '9 00000 n ');
   const repaired = await read(Uint8Array.from(Buffer.from(text, 'latin1')));
-  assert.deepEqual(repaired, { progress: [[1, 1]], lines: ['after'] });
+  assert.deepEqual(repaired, { progress: [[1, 1]], pages: [{ n: 1, count: 1, lines: ['after'] }], lines: ['after'] });
   assert.deepEqual((await read(good)).lines, ['after']);
   assert.deepEqual(problems, []);
 });
@@ -253,3 +264,38 @@ test('a foreign, real results book is read without failing', async () => {
     assert.ok(got.lines.length > 20, name);
   }
 });
+
+test('every document is read in a worker of its own, started before it is needed and ended with it', async () => {
+  const started = [];
+  const onWorker = (w) => {
+    const seen = { closed: false };
+    w.on('close', () => (seen.closed = true));
+    started.push(seen);
+  };
+  // The page anew, so that every worker it starts is seen.
+  page.on('worker', onWorker);
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => !!window.pdfjsLib);
+  const live = () => started.filter((w) => !w.closed).length;
+  // One worker waits for the first file (the page before the reload may have left one, now ended).
+  await waitFor(
+    () => live() === 1,
+    () => `${live()} live workers`,
+  );
+  const before = started.length;
+  const good = makePdf([[at('text', 100)]]);
+  for (const bytes of [good, Buffer.from('no PDF'), good]) await read(bytes);
+  // Three documents read: three workers ended, one more waiting for the next file.
+  await waitFor(
+    () => started.length === before + 3 && live() === 1,
+    () => `${started.length - before} workers more, ${live()} live`,
+  );
+  assert.deepEqual((await read(good)).lines, ['text']);
+  page.off('worker', onWorker);
+  assert.deepEqual(problems, []);
+});
+
+async function waitFor(check, what) {
+  for (let i = 0; i < 200 && !check(); i++) await new Promise((r) => setTimeout(r, 25));
+  assert.ok(check(), what());
+}

@@ -145,6 +145,15 @@ test('a morning and a whole-day protocol dropped on the zone: the overlap note a
   await page.click('#chips .chip-file >> nth=0');
   await page.waitForFunction(() => !/повторов/.test(document.getElementById('facts').textContent));
   assert.equal(await text(page, '#line'), (await expected(page, [PDF.day])).line);
+
+  // The same bytes again under another name: known by their digest, although the reader took them over.
+  await give(page, 'input', [{ name: 'day-copy.pdf', bytes: PDF.day }]);
+  await page.waitForFunction(() => /day-copy\.pdf/.test(document.getElementById('status').textContent));
+  assert.equal(await text(page, '#status'), 'Файл «day-copy.pdf» уже есть в списке — второй раз он не добавлен.');
+  assert.deepEqual(await page.$$eval('#chips .chip-name', (l) => l.map((n) => n.textContent)), [
+    'morning.pdf',
+    'day.pdf',
+  ]);
   assert.deepEqual(problems, []);
 });
 

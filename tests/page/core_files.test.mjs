@@ -258,3 +258,17 @@ test('parseFiles of nothing and of odd input', () => {
   assert.deepEqual(m.misses, ['ИВАНОВ Иван  2010  Кроль', 'ПЕТРОВ Пётр 2011']);
   assert.deepEqual(m.dups, { rows: 0, dsq: 0, dns: 0 });
 });
+
+test('the reading passes made while files were read stand in for reading them again', () => {
+  const parts = [wholeDay, morning, longEventTwice];
+  const want = files(parts);
+  const ready = [Core.parseLines(wholeDay), undefined, Core.parseLines(longEventTwice)];
+  assert.deepEqual(plain(Core.parseFiles(parts, ready)), want);
+  assert.deepEqual(plain(Core.parseFiles(parts, ready)), want, 'a reading pass serves more than one count');
+  // Only real reading passes are taken; anything else means the lines are read.
+  assert.deepEqual(plain(Core.parseFiles(parts, [null, 7, { rows: 'x' }])), want);
+  // A reading pass in use is what is counted: the lines are not read again.
+  const stale = Core.parseLines(heatsAndFinal);
+  const swims = (rows) => plain(rows).map((r) => `${r.evNo} ${r.name} ${r.time}`);
+  assert.deepEqual(swims(Core.parseFiles([wholeDay], [stale]).rows), swims(files([heatsAndFinal]).rows));
+});

@@ -3,8 +3,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadDomain } from './load.mjs';
 import * as P from '../fixtures/protocols.mjs';
+import { DAY } from '../fixtures/results_protocols.mjs';
+import { fuzzLines } from '../fixtures/line_fuzz.mjs';
 
-const { Core } = loadDomain();
+const { Core, lineParser } = loadDomain();
 const plain = (x) => JSON.parse(JSON.stringify(x));
 const parse = (lines) => plain(Core.parseLines(lines));
 
@@ -335,4 +337,26 @@ test('all the protocols at once', () => {
   assert.equal(out.misses.length, 3);
   const again = plain(Core.parseFiles(all));
   assert.deepEqual(again, out, 'nothing carries over between calls');
+});
+
+test('lines parsed in pieces as they are read give what parsing them at once gives', () => {
+  const protocols = [...Object.values(P).filter(Array.isArray), DAY, fuzzLines(3000, 5)];
+  let x = 11;
+  const rnd = (n) => ((x = (x * 1103515245 + 12345) >>> 0), x % n);
+  for (const lines of protocols) {
+    const whole = parse(lines);
+    // One line at a time, then pieces of 0–6 lines: a wrapped entry often runs across two pieces.
+    for (const size of [() => 1, () => rnd(7)]) {
+      const parser = lineParser();
+      for (let at = 0; at < lines.length;) {
+        const n = size();
+        parser.add(lines.slice(at, at + n));
+        at += n;
+      }
+      assert.deepEqual(plain(parser.end()), whole);
+      assert.deepEqual(plain(parser.end()), whole, 'a second end changes nothing');
+      assert.throws(() => parser.add(['1.  ИВАНОВ Иван  2010  Кроль  г. Омск  1:00.00']), /after the end/);
+    }
+  }
+  assert.deepEqual(plain(lineParser().end()), parse([]));
 });
