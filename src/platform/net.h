@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/outcome.h"
 
@@ -78,8 +79,16 @@ Outcome<std::size_t, RecvFailure> recv_some(const Socket& s, char* buf, std::siz
 // Sends up to len bytes once; returns the bytes moved, 0 or less on failure. Never raises SIGPIPE.
 long send_some(const Socket& s, const char* buf, std::size_t len);
 
+// Sends up to the length of both pieces once, the first before the second (a gathering send); returns the
+// bytes moved of the two together, 0 or less on failure. Never raises SIGPIPE.
+long send_some(const Socket& s, std::string_view first, std::string_view second);
+
 // Sends all bytes, in as many pieces as the socket takes; false when a send moved nothing or failed.
 [[nodiscard]] bool send_all(const Socket& s, const char* buf, std::size_t len);
+
+// Sends all of both pieces, the first before the second, in one call where the socket takes them all (a
+// response head and its body leave together); false when a send moved nothing or failed.
+[[nodiscard]] bool send_all(const Socket& s, std::string_view first, std::string_view second);
 
 void shutdown_send(const Socket& s);
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,6 +100,19 @@ Outcome<std::size_t, RecvFailure> recv_some(const Socket& s, char* buf, std::siz
 long send_some(const Socket& s, const char* buf, std::size_t len) {
     for (;;) {
         ssize_t sent = ::send(fd(s), buf, len, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        return static_cast<long>(sent);
+    }
+}
+
+long send_some(const Socket& s, std::string_view first, std::string_view second) {
+    iovec pieces[2] = {{const_cast<char*>(first.data()), first.size()},
+                       {const_cast<char*>(second.data()), second.size()}};
+    msghdr message{};
+    message.msg_iov = pieces;
+    message.msg_iovlen = 2;
+    for (;;) {
+        ssize_t sent = ::sendmsg(fd(s), &message, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
         return static_cast<long>(sent);
     }
