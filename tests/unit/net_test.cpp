@@ -138,7 +138,8 @@ TEST(LoopbackSend, ASendToAClosedPeerFailsWithoutEndingTheProcess) {
     client.close();
     const std::string bytes = pattern(4'000'000);
     const platform::SendableBytes body(bytes);
-    platform::set_send_timeout(server, 10'000);
+    // Where the reset is not reported (wine), the send time-out ends the send instead.
+    platform::set_send_timeout(server, 2'000);
     EXPECT_FALSE(platform::send_all(server, "HTTP/1.1 200 OK\r\n\r\n", body));
 }
 
