@@ -26,7 +26,9 @@ namespace {
 // its own slot and need not contend for the lock with the others.
 class ConnectionThreads {
 public:
-    ConnectionThreads(ServerState& st, const Responder& respond) : st_(st), respond_(respond) {}
+    ConnectionThreads(ServerState& st, const Responder& respond) : st_(st), respond_(respond) {
+        waiting_.reserve(kMaxConnections);  // no allocation while the lock is held
+    }
 
     // Hands an admitted connection to a waiting thread, starting one when none is free.
     void hand(platform::Socket s) {
