@@ -7,7 +7,15 @@
 //
 //   node bench/host_bench.mjs [program ...]     (default: BRANTELO_HOST, else build/linux/Brantelo)
 //   env: BENCH_ROUNDS (default 3), BENCH_SECONDS (wrk duration per run, default 5),
-//        BENCH_RUNS (start-ups, default 10), BENCH_CONNECTIONS (default "1,8,32")
+//        BENCH_RUNS (start-ups, default 10), BENCH_CONNECTIONS (default "1,8,32"),
+//        BENCH_BUSY (a busy phase: 0 none, the default; 1; or PROCESSESxTHREADS, e.g. 5x2)
+//
+// With BENCH_BUSY every round runs each target twice: once on a quiet machine and once beside processes
+// of bench/map_churn.cpp (built here with c++), whose threads keep every core busy mapping and unmapping
+// memory, so that the cores are taken and every mapping change a server makes (a thread stack set up or
+// dropped, say) pays for interrupts that flush the TLBs of other cores. BENCH_BUSY=1 puts one churning
+// thread on every core the run may use, two to a process. Pin the whole run to a set of cores with
+// taskset (e.g. taskset -c 0-9) to keep it and its load off the others.
 //
 // Several programs (e.g. an older and a newer build) are measured side by side in the same rounds.
 // Each Host keeps an /events stream open for the whole run, as a window would, so it does not end itself.
@@ -16,6 +24,7 @@ import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync 
 import net from 'node:net';
 import os from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const programs = process.argv.slice(2);
 // One instance of the test harness per program: it reads BRANTELO_HOST when it is loaded.
@@ -29,6 +38,16 @@ const rounds = Number(process.env.BENCH_ROUNDS || 3);
 const seconds = Number(process.env.BENCH_SECONDS || 5);
 const runs = Number(process.env.BENCH_RUNS || 10);
 const connectionCounts = (process.env.BENCH_CONNECTIONS || '1,8,32').split(',').map(Number);
+// The busy phase's shape: PROCESSESxTHREADS of map_churn; "1" gives one thread on every core this run may
+// use, in processes of two threads.
+const busy = (() => {
+  const v = process.env.BENCH_BUSY || '0';
+  if (v === '0') return null;
+  if (v === '1') return { processes: Math.max(1, Math.floor(os.availableParallelism() / 2)), threads: 2 };
+  const m = /^(\d+)x(\d+)$/.exec(v);
+  if (!m || !Number(m[1]) || !Number(m[2])) throw new Error(`BENCH_BUSY=${v}: want 0, 1 or PROCESSESxTHREADS`);
+  return { processes: Number(m[1]), threads: Number(m[2]) };
+})();
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (x, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : 'n/a');
 
@@ -104,18 +123,31 @@ function wrk(url, connections, headers) {
 const hosts = [];
 for (const [i, program] of (programs.length ? programs : [undefined]).entries()) {
   const h = i === 0 ? harness : await harnessFor(program, i);
-  hosts.push({ program: h.hostProgram, ...(await startBenchHost(h)) });
+  const started = await startBenchHost(h);
+  const app = await h.request(started.host, { path: '/app.js', cookie: started.session.cookie });
+  if (app.status !== 200) throw new Error(`GET /app.js of ${h.hostProgram} gave ${app.status}`);
+  hosts.push({ program: h.hostProgram, body: app.body, ...started });
 }
-const app = await harness.request(hosts[0].host, { path: '/app.js', cookie: hosts[0].session.cookie });
-if (app.status !== 200) throw new Error(`GET /app.js gave ${app.status}`);
+
+// nginx serves each distinct app.js the Hosts serve (an older build may carry a smaller page), and every
+// Host is compared with nginx serving the same bytes.
+const bodies = [];
+for (const h of hosts) {
+  h.bodyIndex = bodies.findIndex((b) => b.equals(h.body));
+  if (h.bodyIndex < 0) h.bodyIndex = bodies.push(h.body) - 1;
+}
+const fileName = (k) => (k === 0 ? 'app.js' : `app-${k + 1}.js`);
+const sizeTag = (k) => (bodies.length > 1 ? ` ${Math.round(bodies[k].length / 1000)}k` : '');
 
 const root = mkdtempSync(join(os.tmpdir(), 'brantelo-nginx-'));
 chmodSync(root, 0o755);
 const www = join(root, 'www');
 mkdirSync(www, { recursive: true });
 chmodSync(www, 0o755);
-writeFileSync(join(www, 'app.js'), app.body);
-chmodSync(join(www, 'app.js'), 0o644);
+bodies.forEach((b, k) => {
+  writeFileSync(join(www, fileName(k)), b);
+  chmodSync(join(www, fileName(k)), 0o644);
+});
 
 const nginxes = [];
 for (const workers of [1, 4]) {
@@ -148,10 +180,37 @@ http {
   });
   nginxes.push({ workers, port, proc });
 }
+
+// The busy phase: a background process whose threads keep mapping and unmapping memory on the same cores
+// (bench/map_churn.cpp), so that every mapping change pays for TLB flushes on the other cores.
+let churnProgram = null;
+if (busy) {
+  churnProgram = join(root, 'map_churn');
+  const source = fileURLToPath(new URL('map_churn.cpp', import.meta.url));
+  const cc = spawnSync('c++', ['-O2', '-pthread', source, '-o', churnProgram], { encoding: 'utf8' });
+  if (cc.status !== 0) throw new Error(`building map_churn failed: ${cc.stderr || cc.error}`);
+}
+let churns = [];
+async function startChurn() {
+  for (let i = 0; i < busy.processes; i++)
+    churns.push(spawn(churnProgram, [String(busy.threads)], { stdio: 'ignore' }));
+  await new Promise((r) => setTimeout(r, 300));
+}
+async function stopChurn() {
+  await Promise.all(
+    churns.map((p) => {
+      const gone = new Promise((r) => p.once('exit', r));
+      p.kill('SIGKILL');
+      return gone;
+    }),
+  );
+  churns = [];
+}
+
 process.on('exit', () => {
-  for (const n of nginxes) {
+  for (const p of [...nginxes.map((n) => n.proc), ...churns]) {
     try {
-      n.proc.kill('SIGTERM');
+      p?.kill('SIGKILL');
     } catch {}
   }
   rmSync(root, { recursive: true, force: true });
@@ -165,45 +224,65 @@ const targets = [
     label: hosts.length > 1 ? `Host ${i + 1}` : 'Host',
     url: `http://127.0.0.1:${h.host.port}/app.js`,
     headers: [`Cookie: ${h.session.cookie}`, 'Connection: close'],
+    bodyIndex: h.bodyIndex,
   })),
-  ...nginxes.map((n) => ({
-    label: `nginx ${n.workers}w`,
-    url: `http://127.0.0.1:${n.port}/app.js`,
-    headers: ['Connection: close'],
-  })),
+  ...nginxes.flatMap((n) =>
+    bodies.map((b, k) => ({
+      label: `nginx ${n.workers}w${sizeTag(k)}`,
+      url: `http://127.0.0.1:${n.port}/${fileName(k)}`,
+      headers: ['Connection: close'],
+      bodyIndex: k,
+    })),
+  ),
 ];
-const results = new Map(); // `${label}@${c}` -> runs
+const phases = busy ? ['quiet', 'busy'] : ['quiet'];
+const results = new Map(); // `${phase}/${label}@${c}` -> runs
 for (let round = 0; round < rounds; round++) {
-  for (const c of connectionCounts) {
-    for (const t of targets) {
-      const r = wrk(t.url, c, t.headers);
-      const key = `${t.label}@${c}`;
-      if (!results.has(key)) results.set(key, []);
-      results.get(key).push(r);
+  for (const phase of phases) {
+    if (phase === 'busy') await startChurn();
+    for (const c of connectionCounts) {
+      for (const t of targets) {
+        const r = wrk(t.url, c, t.headers);
+        const key = `${phase}/${t.label}@${c}`;
+        if (!results.has(key)) results.set(key, []);
+        results.get(key).push(r);
+      }
     }
+    await stopChurn();
   }
 }
 
-if (hosts.length > 1) hosts.forEach((h, i) => console.log(`Host ${i + 1}: ${h.program}`));
-console.log(
-  `GET /app.js (${app.body.length} bytes), keep-alive off, ${rounds} interleaved rounds of ${seconds} s each:`,
-);
-for (const c of connectionCounts) {
-  console.log(`  ${c} connection${c > 1 ? 's' : ''}:`);
-  const base = median(results.get(`nginx 1w@${c}`).map((r) => r.rps));
-  for (const t of targets) {
-    const rs = results.get(`${t.label}@${c}`);
-    const rps = rs.map((r) => r.rps);
-    const bad = rs.reduce((n, r) => n + r.bad, 0);
-    const errors = rs
-      .map((r) => r.errors)
-      .filter(Boolean)
-      .join('; ');
+if (hosts.length > 1)
+  hosts.forEach((h, i) => console.log(`Host ${i + 1}: ${h.program} (app.js ${h.body.length} bytes)`));
+const sizes = bodies.map((b) => b.length).join(' and ');
+console.log(`GET /app.js (${sizes} bytes), keep-alive off, ${rounds} interleaved rounds of ${seconds} s each:`);
+if (bodies.length > 1) console.log('  (the Hosts serve different bytes: each is compared with nginx serving its own)');
+for (const phase of phases) {
+  if (phases.length > 1)
     console.log(
-      `    ${t.label.padEnd(9)} ${fmt(median(rps), 0).padStart(7)} req/s (${fmt(Math.min(...rps), 0)}–${fmt(Math.max(...rps), 0)}), ` +
-        `p50 ${fmt(median(rs.map((r) => r.p50)), 2)} ms, p99 ${fmt(median(rs.map((r) => r.p99)), 2)} ms, ` +
-        `× nginx 1w ${fmt(median(rps) / base, 2)}${bad ? `, non-2xx ${bad}` : ''}${errors ? `, ${errors}` : ''}`,
+      phase === 'busy'
+        ? `busy phase (${busy.processes} map_churn processes of ${busy.threads} threads alongside):`
+        : 'quiet phase:',
     );
+  for (const c of connectionCounts) {
+    console.log(`  ${c} connection${c > 1 ? 's' : ''}:`);
+    for (const t of targets) {
+      const rs = results.get(`${phase}/${t.label}@${c}`);
+      const base = median(results.get(`${phase}/nginx 1w${sizeTag(t.bodyIndex)}@${c}`).map((r) => r.rps));
+      const rps = rs.map((r) => r.rps);
+      const mbps = (median(rps) * bodies[t.bodyIndex].length) / 1e6;
+      const bad = rs.reduce((n, r) => n + r.bad, 0);
+      const errors = rs
+        .map((r) => r.errors)
+        .filter(Boolean)
+        .join('; ');
+      console.log(
+        `    ${t.label.padEnd(13)} ${fmt(median(rps), 0).padStart(7)} req/s (${fmt(Math.min(...rps), 0)}–${fmt(Math.max(...rps), 0)}), ` +
+          `${fmt(mbps, 0).padStart(5)} MB/s, p50 ${fmt(median(rs.map((r) => r.p50)), 2)} ms, ` +
+          `p99 ${fmt(median(rs.map((r) => r.p99)), 2)} ms, × nginx 1w ${fmt(median(rps) / base, 2)}` +
+          `${bad ? `, non-2xx ${bad}` : ''}${errors ? `, ${errors}` : ''}`,
+      );
+    }
   }
 }
 for (const h of hosts) {

@@ -32,4 +32,19 @@ bool send_all(const Socket& s, const char* buf, std::size_t len) {
     return true;
 }
 
+bool send_all(const Socket& s, std::string_view first, std::string_view second) {
+    while (!first.empty()) {
+        long sent = send_some(s, first, second);
+        if (sent <= 0) return false;
+        auto moved = static_cast<std::size_t>(sent);
+        if (moved < first.size()) {
+            first.remove_prefix(moved);
+            continue;
+        }
+        second.remove_prefix(moved - first.size());
+        first = {};
+    }
+    return send_all(s, second.data(), second.size());
+}
+
 }  // namespace brantelo::platform

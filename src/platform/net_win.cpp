@@ -99,6 +99,29 @@ long send_some(const Socket& s, const char* buf, std::size_t len) {
     }
 }
 
+long send_some(const Socket& s, std::string_view first, std::string_view second) {
+    // Both pieces together at most kMostBytesPerCall, so that the count fits a long.
+    auto most = static_cast<std::size_t>(kMostBytesPerCall);
+    std::size_t first_len = first.size() < most ? first.size() : most;
+    std::size_t second_len = second.size() < most - first_len ? second.size() : most - first_len;
+    WSABUF pieces[2] = {{static_cast<ULONG>(first_len), const_cast<char*>(first.data())},
+                        {static_cast<ULONG>(second_len), const_cast<char*>(second.data())}};
+    for (;;) {
+        DWORD sent = 0;
+        if (WSASend(sock(s), pieces, 2, &sent, 0, nullptr, nullptr) == 0) return static_cast<long>(sent);
+        if (WSAGetLastError() != WSAEINTR) return -1;
+    }
+}
+
+// Sent from memory: the one copy is the bytes themselves.
+SendableBytes::~SendableBytes() = default;
+
+std::intptr_t SendableBytes::system_copy() const { return -1; }
+
+bool send_all(const Socket& s, std::string_view head, const SendableBytes& body) {
+    return send_all(s, head, body.bytes());
+}
+
 void shutdown_send(const Socket& s) { shutdown(sock(s), SD_SEND); }
 
 }  // namespace brantelo::platform

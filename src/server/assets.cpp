@@ -13,8 +13,9 @@ AssetTable builtin_assets() {
     table.reserve(kEmbeddedFileCount);
     for (std::size_t i = 0; i < kEmbeddedFileCount; ++i) {
         const EmbeddedFile& f = kEmbeddedFiles[i];
-        table.push_back({f.path, std::string_view(f.data, f.size), nullptr,
-                         std::string(content_type_for(f.name).value_or(kOctetStream))});
+        std::string_view bytes(f.data, f.size);
+        table.push_back({f.path, bytes, nullptr, std::string(content_type_for(f.name).value_or(kOctetStream)),
+                         std::make_shared<const platform::SendableBytes>(bytes)});
     }
     return table;
 }
@@ -25,6 +26,7 @@ AssetTable overlay(const std::vector<UpdateEntry>& entries) {
         std::string path = e.name == "index.html" ? std::string("/") : "/" + e.name;
         std::string type(content_type_for(e.name).value_or(kOctetStream));
         std::string_view bytes = e.data ? std::string_view(*e.data) : std::string_view{};
+        auto sendable = std::make_shared<const platform::SendableBytes>(bytes);
         Asset* existing = nullptr;
         for (Asset& a : table)
             if (a.path == path) existing = &a;
@@ -32,8 +34,9 @@ AssetTable overlay(const std::vector<UpdateEntry>& entries) {
             existing->bytes = bytes;
             existing->owned = e.data;
             existing->content_type = std::move(type);
+            existing->sendable = std::move(sendable);
         } else {
-            table.push_back({std::move(path), bytes, e.data, std::move(type)});
+            table.push_back({std::move(path), bytes, e.data, std::move(type), std::move(sendable)});
         }
     }
     return table;
@@ -46,7 +49,10 @@ const Asset* find_asset(const AssetTable& table, std::string_view path) {
 }
 
 void serve_asset(const platform::Socket& s, const Asset& asset) {
-    send_response(s, 200, asset.content_type, {}, asset.bytes);
+    if (asset.sendable)
+        send_response(s, 200, asset.content_type, {}, *asset.sendable);
+    else
+        send_response(s, 200, asset.content_type, {}, asset.bytes);
 }
 
 }  // namespace brantelo

@@ -182,8 +182,14 @@ std::string response_head(int status, std::string_view content_type, std::string
 void send_response(const platform::Socket& s, int status, std::string_view content_type,
                    std::string_view extra_headers, std::string_view body) {
     std::string head = response_head(status, content_type, extra_headers, body.size());
-    if (platform::send_all(s, head.data(), head.size()) && !body.empty())
-        (void)platform::send_all(s, body.data(), body.size());  // a failed send has nobody to tell
+    (void)platform::send_all(s, head, body);  // a failed send has nobody to tell
+    platform::shutdown_send(s);
+}
+
+void send_response(const platform::Socket& s, int status, std::string_view content_type,
+                   std::string_view extra_headers, const platform::SendableBytes& body) {
+    std::string head = response_head(status, content_type, extra_headers, body.bytes().size());
+    (void)platform::send_all(s, head, body);  // a failed send has nobody to tell
     platform::shutdown_send(s);
 }
 
