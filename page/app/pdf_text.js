@@ -25,10 +25,11 @@ const PdfText = (() => {
     const lib = globalThis.pdfjsLib;
     if (spare || !lib || typeof lib.PDFWorker !== 'function') return;
     try {
-      spare = new lib.PDFWorker();
+      const worker = new lib.PDFWorker();
+      spare = worker;
       // A worker that cannot start is not used; pdfLines then lets pdf.js start its own.
-      spare.promise.catch(() => {
-        spare = null;
+      worker.promise.catch(() => {
+        if (spare === worker) spare = null;
       });
     } catch (e) {
       spare = null;
