@@ -252,17 +252,18 @@ const PdfText = (() => {
       return out;
     } finally {
       stopped = true;
-      await Promise.all(
-        readers.map(async (r) => {
-          try {
-            await r.task.destroy();
-          } catch (e) {
+      // The documents and their workers are ended while the lines are already being counted.
+      for (const r of readers) {
+        r.task
+          .destroy()
+          .catch(() => {
             // The worker is gone either way.
-          }
-          // A worker handed to pdf.js is not ended with its document.
-          if (r.worker) r.worker.destroy();
-        }),
-      );
+          })
+          .then(() => {
+            // A worker handed to pdf.js is not ended with its document.
+            if (r.worker) r.worker.destroy();
+          });
+      }
       prepare();
     }
   }
