@@ -149,12 +149,12 @@ async function reading(workers, ahead) {
 
 await fresh();
 const setting = await page.evaluate(
-  (size) => ({
+  ({ size, pages }) => ({
     cores: navigator.hardwareConcurrency,
-    workers: PdfText.workerCount(3000, size),
+    workers: PdfText.workerCount(pages, size),
     ahead: PdfText.READ_AHEAD,
   }),
-  pdf.length,
+  { size: pdf.length, pages: Math.ceil(lines.length / 70) },
 );
 
 const contenders = [

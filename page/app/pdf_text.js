@@ -7,12 +7,13 @@ const PdfText = (() => {
   const READ_AHEAD = 4;
   // A large document is read by several workers at once, each holding the whole document and taking
   // the next page not yet asked for whenever one of its pages is done: about one worker per core
-  // beyond the first (the page's own thread groups and parses the lines), two on two cores, at most
-  // MAX_WORKERS.
+  // beyond the first (the page's own thread groups and parses the lines), at most MAX_WORKERS.
   const MAX_WORKERS = 4;
   // Below this many pages one worker is as fast: starting another and opening the document in it
-  // costs about what its share of the pages would save.
-  const SEVERAL_FROM_PAGES = 24;
+  // costs about what its share of the pages would save. Below MANY_FROM_PAGES two are as fast as
+  // more (measured on 4 cores: 1 worker is faster up to ~36 pages, 2 from ~40, 3 only beyond ~130).
+  const SEVERAL_FROM_PAGES = 40;
+  const MANY_FROM_PAGES = 160;
   // Every worker holds a copy of the file's bytes: together they stay within this.
   const BYTES_IN_WORKERS = 256 * 1024 * 1024;
   // Pages read but not yet grouped, at most, per worker: a slow page holds the others back.
@@ -127,15 +128,15 @@ const PdfText = (() => {
   // The most workers the machine and the file's size allow.
   function workerLimit(size) {
     const cores = Math.floor(Number(globalThis.navigator && globalThis.navigator.hardwareConcurrency)) || 1;
-    // Two cores take two workers: the page's thread waits for the text much of the time.
-    const byCores = cores < 2 ? 1 : Math.max(2, cores - 1);
+    const byCores = Math.max(1, cores - 1);
     const byMemory = Math.max(1, Math.floor(BYTES_IN_WORKERS / Math.max(1, size)));
     return Math.min(MAX_WORKERS, byCores, byMemory);
   }
 
   // How many workers read a document of this many pages and bytes.
   function workerCount(pages, size) {
-    return pages < SEVERAL_FROM_PAGES ? 1 : Math.min(workerLimit(size), pages);
+    if (pages < SEVERAL_FROM_PAGES) return 1;
+    return Math.min(workerLimit(size), pages < MANY_FROM_PAGES ? 2 : MAX_WORKERS);
   }
 
   // A promise with its settling functions at hand.

@@ -176,7 +176,7 @@ test('3000 pages and pages of wildly different sizes read the same in 1 to 4 wor
   assert.deepEqual(problems, []);
 });
 
-test('the workers chosen: one for a small file, one per core beyond the first up to four, fewer for a big file', async () => {
+test('the workers chosen: one for a small file, two for a middling one, one per core beyond the first up to four, fewer for a big file', async () => {
   const chosen = await page.evaluate(() => {
     const MiB = 1024 * 1024;
     const cores = navigator.hardwareConcurrency;
@@ -184,6 +184,8 @@ test('the workers chosen: one for a small file, one per core beyond the first up
       Object.defineProperty(navigator, 'hardwareConcurrency', { value: n, configurable: true });
       return {
         small: PdfText.workerCount(3, MiB),
+        under: PdfText.workerCount(39, MiB),
+        middle: PdfText.workerCount(100, MiB),
         large: PdfText.workerCount(500, MiB),
         big: PdfText.workerCount(500, 100 * MiB),
       };
@@ -197,12 +199,20 @@ test('the workers chosen: one for a small file, one per core beyond the first up
     [1, 1, 1, 1, 1],
   );
   assert.deepEqual(
+    chosen.map((c) => c.under),
+    [1, 1, 1, 1, 1],
+  );
+  assert.deepEqual(
+    chosen.map((c) => c.middle),
+    [1, 1, 2, 2, 2],
+  );
+  assert.deepEqual(
     chosen.map((c) => c.large),
-    [1, 2, 2, 4, 4],
+    [1, 1, 2, 4, 4],
   );
   assert.deepEqual(
     chosen.map((c) => c.big),
-    [1, 2, 2, 2, 2],
+    [1, 1, 2, 2, 2],
   );
 });
 
