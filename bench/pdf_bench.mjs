@@ -172,6 +172,7 @@ const contenders = [
 ];
 const times = contenders.map(() => []);
 const afters = [];
+const aftersBefore = [];
 let sample = {};
 let peak = 0;
 for (let r = 0; r < rounds; r++) {
@@ -179,6 +180,7 @@ for (let r = 0; r < rounds; r++) {
     const i = (k + r) % contenders.length;
     const got = await contenders[i].run();
     times[i].push(got.ms);
+    if (got.after !== undefined && contenders[i].before) aftersBefore.push(got.after);
     if (got.after !== undefined && !contenders[i].before) {
       afters.push(got.after);
       peak = Math.max(peak, got.peak);
@@ -215,6 +217,9 @@ if (old) {
   const k = contenders.findIndex((c) => c.before);
   const afterOld = times[2].map((t, r) => t / times[k][r]);
   console.log(`file choice → line, this build / the other build (${BEFORE}): median ${median(afterOld).toFixed(2)}×`);
+  console.log(
+    `last page read → line on screen, the other build: median ${median(aftersBefore).toFixed(0)} ms (${spread(aftersBefore)})`,
+  );
 }
 
 // The rebuild after each option change, with the result on show: the four options in turn, six times
