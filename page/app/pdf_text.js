@@ -30,8 +30,9 @@ const PdfText = (() => {
   });
 
   // pdf.js takes about a tenth of a second to start a worker, so one is started before it is needed
-  // (prepare) and the next document is read in it. Each document still has a worker of its own, ended
-  // with it; the one waiting holds no document.
+  // (prepare) and the next document is read in it (the further workers of a large document are
+  // started when its page count is known). Every worker reads one document and is ended with it; the
+  // one waiting holds no document.
   let spare = null;
 
   function prepare() {
