@@ -175,12 +175,16 @@ const afters = [];
 const aftersBefore = [];
 let sample = {};
 let peak = 0;
+let peakBefore = 0;
 for (let r = 0; r < rounds; r++) {
   for (let k = 0; k < contenders.length; k++) {
     const i = (k + r) % contenders.length;
     const got = await contenders[i].run();
     times[i].push(got.ms);
-    if (got.after !== undefined && contenders[i].before) aftersBefore.push(got.after);
+    if (got.after !== undefined && contenders[i].before) {
+      aftersBefore.push(got.after);
+      peakBefore = Math.max(peakBefore, got.peak);
+    }
     if (got.after !== undefined && !contenders[i].before) {
       afters.push(got.after);
       peak = Math.max(peak, got.peak);
@@ -218,7 +222,8 @@ if (old) {
   const afterOld = times[2].map((t, r) => t / times[k][r]);
   console.log(`file choice → line, this build / the other build (${BEFORE}): median ${median(afterOld).toFixed(2)}×`);
   console.log(
-    `last page read → line on screen, the other build: median ${median(aftersBefore).toFixed(0)} ms (${spread(aftersBefore)})`,
+    `last page read → line on screen, the other build: median ${median(aftersBefore).toFixed(0)} ms (${spread(aftersBefore)}); ` +
+      `its peak JS heap ${mb(peakBefore)} MB`,
   );
 }
 
