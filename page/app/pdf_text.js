@@ -266,7 +266,8 @@ const PdfText = (() => {
             if (r.worker) r.worker.destroy();
           });
       }
-      prepare();
+      // The worker for the next file is started once the lines of this one are counted and shown.
+      globalThis.setTimeout(prepare, 0);
     }
   }
 
