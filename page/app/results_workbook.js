@@ -1,5 +1,5 @@
 // The results workbook: the whole results report from the protocol lines, and the six sheets it is saved as.
-// Uses: Base, Core, XL
+// Uses: Base, Core, XL, rankLevel
 // The summary sheets hold formulas over the list sheets, each with the value computed here as its cached
 // result, so a judge can correct "Все результаты" by hand and the totals follow.
 const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
@@ -50,7 +50,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     return { title, subtitle };
   }
 
-  // The ranks as a formula array, lowest first, so that a rank's position orders ranks as LVL does.
+  // The ranks as a formula array, lowest first, so that a rank's position orders ranks as their levels do.
   function rankArray(order) {
     return (
       '{' +
@@ -489,8 +489,6 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
 
   function fulfilledSheet(ctx) {
     const { rows: list, youth } = ctx;
-    const LVL = Core.LVL;
-    const level = (rank) => (rank && LVL[rank] !== undefined ? LVL[rank] : -1);
     const athletes = new Map();
     for (const r of list) {
       if (r.counted === false || Core.classify(r) !== 'new') continue;
@@ -500,7 +498,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
         a = { first: r, best: null, events: [], seq: athletes.size };
         athletes.set(key, a);
       }
-      if (level(r.got) > level(a.best)) {
+      if (rankLevel(r.got) > rankLevel(a.best)) {
         a.best = r.got;
         a.events = [];
       }
@@ -509,7 +507,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     const ru = new Intl.Collator('ru').compare;
     const sorted = [...athletes.values()].sort(
       (a, b) =>
-        level(b.best) - level(a.best) ||
+        rankLevel(b.best) - rankLevel(a.best) ||
         ru(String(a.first.club || ''), String(b.first.club || '')) ||
         ru(String(a.first.name || ''), String(b.first.name || '')) ||
         a.seq - b.seq,
