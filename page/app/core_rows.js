@@ -1,13 +1,6 @@
 // Result rows of one protocol: rank and event spellings, and the reading pass over the lines.
 // Uses: Base, Grammar, RANKS, YOUTH_RANKS
-const {
-  normRank,
-  normYouth,
-  eventKey,
-  splitClubCity,
-  lineParser,
-  parseLines,
-} = (() => {
+const { normRank, normYouth, eventKey, splitClubCity, lineParser, parseLines } = (() => {
   const { rx, trimWs, squeezeWs } = Base;
   const { REC_DEFAULT, RANK_WORDS, BIRTH_RE, NAME_RE, SKIP_RE, DSQ_IND_RE, DSQ_TAIL_RE, REACTION_RE } = Grammar;
   const { NAME_COMMA_RE, TRAILING_COMMAS_RE, rowMatch, recordRe, wrappedJoiner } = Grammar;
