@@ -99,23 +99,22 @@ const Grammar = (() => {
     return rx('((?:(?<!\\d)\\d+:)?\\d{1,2}\\.\\d\\d)\\s+(?:' + alternation + ')(?=\\s|$|мсмк|МСМК|кмс|КМС|мс|МС|I)');
   }
 
-  // The eight groups of a result line (index 1 to 8), or null.
+  // The fields of a result line, or null; a field the line does not have is undefined.
   function rowMatch(line) {
     const m = ROW_RE.exec(line);
     if (!m) return null;
     const g = m.groups;
     const one = g.time1 !== undefined;
-    return [
-      m[0],
-      g.place,
-      g.name,
-      g.dob,
-      g.held,
-      one ? g.club1 : g.club2,
-      one ? g.time1 : g.time2,
-      one ? g.got1 : g.got2,
-      one ? g.points1 : g.points2,
-    ];
+    return {
+      place: g.place,
+      name: g.name,
+      dob: g.dob,
+      held: g.held,
+      club: one ? g.club1 : g.club2,
+      time: one ? g.time1 : g.time2,
+      got: one ? g.got1 : g.got2,
+      points: one ? g.points1 : g.points2,
+    };
   }
 
   // A line that wraps (a long club name pushes city and time down) is continued on the next line.

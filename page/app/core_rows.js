@@ -100,25 +100,25 @@ const { normRank, normYouth, eventKey, splitClubCity, lineParser, parseLines } =
   }
 
   function resultRow(state, g) {
-    const where = splitClubCity(g[5].replace(REACTION_RE, ''));
+    const where = splitClubCity(g.club.replace(REACTION_RE, ''));
     return {
       evNo: state.evNo,
       event: state.event,
       evKey: eventKey(state.event),
       phase: state.phase,
-      place: g[1] ? Number(g[1].slice(0, -1)) : '',
-      name: normName(g[2]),
-      dob: g[3],
-      curRaw: g[4] || '',
-      cur: normRank(g[4]),
-      curY: normYouth(g[4]),
+      place: g.place ? Number(g.place.slice(0, -1)) : '',
+      name: normName(g.name),
+      dob: g.dob,
+      curRaw: g.held || '',
+      cur: normRank(g.held),
+      curY: normYouth(g.held),
       club: where.club,
       city: where.city,
-      time: g[6],
-      got: normRank(g[7]),
-      gotY: normYouth(g[7]),
-      gotRaw: g[7] || '',
-      points: g[8] ? Number(g[8]) : '',
+      time: g.time,
+      got: normRank(g.got),
+      gotY: normYouth(g.got),
+      gotRaw: g.got || '',
+      points: g.points ? Number(g.points) : '',
     };
   }
 

@@ -105,15 +105,9 @@ const Results = (() => {
 
   const isPdf = (f) => /\.pdf$/i.test(f.name) || f.type === 'application/pdf';
 
-  function takeUpdate(files) {
-    if (typeof Footer.takeUpdate === 'function') return Footer.takeUpdate(files);
-    // Until the update hand-over is there, an update file is still never read as a protocol.
-    return files.some((f) => /\.qvrupd$/i.test(f.name));
-  }
-
   function handlePdf(fileList) {
     const files = Array.from(fileList || []);
-    if (takeUpdate(files)) return Promise.resolve();
+    if (Footer.takeUpdate(files)) return Promise.resolve();
     const pdfs = files.filter(isPdf);
     if (!pdfs.length) {
       status(

@@ -239,7 +239,7 @@ const Support = (() => {
 
   function open() {
     if (!Shell.IS_APP) return;
-    if (typeof Shell.closeMenu === 'function') Shell.closeMenu();
+    Shell.closeMenu();
     say('');
     supRender();
     const dlg = byId('supdlg');
