@@ -490,7 +490,7 @@ const Results = (() => {
   function save() {
     if (!current) return;
     const res = current;
-    const name = 'П10_' + Array.from(res.baseName).slice(0, 120).join('') + '.xlsx';
+    const name = Saving.workbookName('П10_', res.baseName);
     return Saving.saveBytes(name, () => res.bytes, $('savedbox'), $('toast'));
   }
 

@@ -447,7 +447,7 @@ const RosterTab = (() => {
     const ids = selectedIds();
     if (!state.athletes || !state.athletes.length || !ids.length) return undefined;
     const book = buildRosterWorkbook(state.athletes, ids, state.trainers, state.title);
-    const name = 'П7_П8_' + state.baseName.slice(0, 120) + '.xlsx';
+    const name = Saving.workbookName('П7_П8_', state.baseName);
     return Saving.saveBytes(name, book.bytes, $('savedbox2'), $('toast2'));
   }
 

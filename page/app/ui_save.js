@@ -20,6 +20,12 @@ const Saving = (() => {
 
   const safeName = (name) => String(name).replace(/[\\/:*?"<>|]+/g, '_');
 
+  // A workbook's name: the prefix, the file's base name cut to its first 120 characters (whole code
+  // points, so that no lone half of a surrogate pair is left at the cut) and ".xlsx".
+  const BASE_NAME_CHARS = 120;
+  const workbookName = (prefix, baseName) =>
+    prefix + Array.from(String(baseName)).slice(0, BASE_NAME_CHARS).join('') + '.xlsx';
+
   function hideBox(box) {
     if (!box) return;
     box.hidden = true;
@@ -142,5 +148,5 @@ const Saving = (() => {
 
   document.addEventListener('click', onOpenClick);
 
-  return { saveBytes, hideBox, safeName };
+  return { saveBytes, hideBox, safeName, workbookName };
 })();
