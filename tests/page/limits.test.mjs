@@ -60,6 +60,6 @@ test('the attachment types: the page, its file chooser and the program take the 
   assert.ok(accept, 'the attachment chooser says what it accepts');
   assert.deepEqual(
     accept[1].split(','),
-    LIMITS.attachmentTypes.map((e) => '.' + e),
+    [...LIMITS.attachmentTypes].map((e) => '.' + e),
   );
 });
