@@ -1,5 +1,5 @@
 // Several protocols of one meet: pool lengths, repeats between and within files, one swim per athlete.
-// Uses: Base, LVL, eventKey, parseLines
+// Uses: Base, rankLevel, eventKey, parseLines
 const { parseFiles, poolOf, isHeat, swimKey, dedupeSwims } = (() => {
   const { rx, trimWs, squeezeWs, hasOwn } = Base;
 
@@ -9,10 +9,6 @@ const { parseFiles, poolOf, isHeat, swimKey, dedupeSwims } = (() => {
 
   function phaseOrder(phase) {
     return hasOwn(PHASE_ORD, phase) ? PHASE_ORD[phase] : 3;
-  }
-
-  function rankLevel(rank) {
-    return hasOwn(LVL, rank) ? LVL[rank] : -1;
   }
 
   function poolOf(lines) {

@@ -1,44 +1,9 @@
-// Result rows of one protocol: the rank vocabulary and the reading pass over the lines.
-// Uses: Base, Grammar
-const {
-  RANKS,
-  YOUTH_RANKS,
-  LVL,
-  RANK_ORDER_DESC,
-  RANK_NAME,
-  rankOrder,
-  normRank,
-  normYouth,
-  eventKey,
-  splitClubCity,
-  lineParser,
-  parseLines,
-} = (() => {
-  const { rx, trimWs, squeezeWs, deepFreeze } = Base;
+// Result rows of one protocol: rank and event spellings, and the reading pass over the lines.
+// Uses: Base, Grammar, RANKS, YOUTH_RANKS
+const { normRank, normYouth, eventKey, splitClubCity, lineParser, parseLines } = (() => {
+  const { rx, trimWs, squeezeWs } = Base;
   const { REC_DEFAULT, RANK_WORDS, BIRTH_RE, NAME_RE, SKIP_RE, DSQ_IND_RE, DSQ_TAIL_RE, REACTION_RE } = Grammar;
   const { NAME_COMMA_RE, TRAILING_COMMAS_RE, rowMatch, recordRe, wrappedJoiner } = Grammar;
-
-  const RANKS = ['III', 'II', 'I', 'КМС', 'МС', 'МСМК'];
-  const YOUTH_RANKS = ['III юн.', 'II юн.', 'I юн.'];
-  const LVL = { 'III юн.': 0, 'II юн.': 1, 'I юн.': 2, III: 3, II: 4, I: 5, КМС: 6, МС: 7, МСМК: 8 };
-  const RANK_ORDER_DESC = ['МСМК', 'МС', 'КМС', 'I', 'II', 'III'];
-  const YOUTH_ORDER_DESC = ['I юн.', 'II юн.', 'III юн.'];
-  const RANK_NAME = {
-    МСМК: 'МСМК',
-    МС: 'МС',
-    КМС: 'КМС',
-    I: 'I разряд',
-    II: 'II разряд',
-    III: 'III разряд',
-    'I юн.': 'I юн. разряд',
-    'II юн.': 'II юн. разряд',
-    'III юн.': 'III юн. разряд',
-  };
-  deepFreeze([RANKS, YOUTH_RANKS, LVL, RANK_ORDER_DESC, YOUTH_ORDER_DESC, RANK_NAME]);
-
-  function rankOrder(youth) {
-    return youth ? RANK_ORDER_DESC.concat(YOUTH_ORDER_DESC) : RANK_ORDER_DESC.slice();
-  }
 
   const WS_RUN2_G = rx('\\s{2,}', 'g');
   const PHASE_RE = rx('Результаты\\s*(Предварительн\\w*(?:\\s*\\([^)]*\\))?|Финал\\w*(?:\\s+[A-ZА-Я])?|Полуфинал\\w*)');
@@ -73,7 +38,7 @@ const {
     const m = YOUTH_NUMERAL_RE.exec(text);
     if (!m) return null;
     const value = /\d/.test(m[1]) ? Number(m[1]) : m[1].length;
-    return YOUTH_ORDER_DESC[value - 1];
+    return YOUTH_RANKS[YOUTH_RANKS.length - value];
   }
 
   function eventKey(event) {
@@ -135,25 +100,25 @@ const {
   }
 
   function resultRow(state, g) {
-    const where = splitClubCity(g[5].replace(REACTION_RE, ''));
+    const where = splitClubCity(g.club.replace(REACTION_RE, ''));
     return {
       evNo: state.evNo,
       event: state.event,
       evKey: eventKey(state.event),
       phase: state.phase,
-      place: g[1] ? Number(g[1].slice(0, -1)) : '',
-      name: normName(g[2]),
-      dob: g[3],
-      curRaw: g[4] || '',
-      cur: normRank(g[4]),
-      curY: normYouth(g[4]),
+      place: g.place ? Number(g.place.slice(0, -1)) : '',
+      name: normName(g.name),
+      dob: g.dob,
+      curRaw: g.held || '',
+      cur: normRank(g.held),
+      curY: normYouth(g.held),
       club: where.club,
       city: where.city,
-      time: g[6],
-      got: normRank(g[7]),
-      gotY: normYouth(g[7]),
-      gotRaw: g[7] || '',
-      points: g[8] ? Number(g[8]) : '',
+      time: g.time,
+      got: normRank(g.got),
+      gotY: normYouth(g.got),
+      gotRaw: g.got || '',
+      points: g.points ? Number(g.points) : '',
     };
   }
 
@@ -249,12 +214,6 @@ const {
   }
 
   return {
-    RANKS,
-    YOUTH_RANKS,
-    LVL,
-    RANK_ORDER_DESC,
-    RANK_NAME,
-    rankOrder,
     normRank,
     normYouth,
     eventKey,

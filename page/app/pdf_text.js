@@ -1,7 +1,7 @@
 // Text lines of a PDF: pdf.js text items grouped into the visual lines that the row parser reads.
-// Uses: pdfjsLib (the global that boot.mjs publishes), looked up at call time
+// Uses: LIMITS, pdfjsLib (the global that boot.mjs publishes), looked up at call time
 const PdfText = (() => {
-  const MAX_PAGES = 3000;
+  const MAX_PAGES = LIMITS.pdfPages;
   // Pages whose text is asked for ahead of the one being grouped: pdf.js parses them in its worker
   // while this thread groups the current page. One document, lines still taken page after page.
   const READ_AHEAD = 4;

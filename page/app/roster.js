@@ -2,8 +2,9 @@
 // Uses: Base
 // Pure functions; the HTML is read as text, never loaded into a document.
 const Roster = (() => {
-  const { rx, trimWs, squeezeWs } = Base;
+  const { rx, trimWs, squeezeWs, asText: text } = Base;
 
+  // A group's clause-8 columns (p8m, p8f) are its clause-7 columns (m, f); they are kept under both names.
   const GROUPS = [
     {
       id: 'y1213',
@@ -12,8 +13,6 @@ const Roster = (() => {
       f: 'Девушки',
       min: 12,
       max: 13,
-      p8m: 'Юноши',
-      p8f: 'Девушки',
       ages: '12–13',
     },
     {
@@ -23,8 +22,6 @@ const Roster = (() => {
       f: 'Девушки',
       min: 14,
       max: 15,
-      p8m: 'Юноши',
-      p8f: 'Девушки',
       ages: '14–15',
     },
     {
@@ -34,8 +31,6 @@ const Roster = (() => {
       f: 'Юниорки',
       min: 16,
       max: 18,
-      p8m: 'Юниоры',
-      p8f: 'Юниорки',
       ages: '16–18',
     },
     {
@@ -45,11 +40,9 @@ const Roster = (() => {
       f: 'Женщины',
       min: 14,
       max: 200,
-      p8m: 'Мужчины',
-      p8f: 'Женщины',
       ages: '14+',
     },
-  ];
+  ].map((g) => ({ ...g, p8m: g.m, p8f: g.f }));
 
   const P8_COLS = ['Мужчины', 'Женщины', 'Юниоры', 'Юниорки', 'Юноши', 'Девушки'];
 
@@ -87,10 +80,6 @@ const Roster = (() => {
   const REPLACEMENT_LIMIT = 20;
 
   const collator = new Intl.Collator('ru');
-
-  function text(value) {
-    return typeof value === 'string' ? value : value == null ? '' : String(value);
-  }
 
   function isAge(value) {
     return typeof value === 'number' && Number.isFinite(value);
@@ -284,6 +273,29 @@ const Roster = (() => {
     }
   }
 
+  function tickedGroups(ids) {
+    const list = idList(ids);
+    return GROUPS.filter((g) => list.includes(g.id));
+  }
+
+  // With both youth groups ticked, their columns say their ages ("Юноши 12–13"), so that they differ.
+  function columnSuffix(group, list) {
+    const twoYouth = list.includes('y1213') && list.includes('y1415');
+    return twoYouth && (group.id === 'y1213' || group.id === 'y1415') ? ' ' + group.ages : '';
+  }
+
+  const OLDEST_FIRST = ['a14', 'j1618', 'y1415', 'y1213'];
+
+  // The clause-7 group columns of the ticked groups, oldest group first, men before women.
+  function groupColumns(ids) {
+    const list = idList(ids);
+    return OLDEST_FIRST.filter((id) => list.includes(id)).flatMap((id) => {
+      const g = GROUPS.find((x) => x.id === id);
+      const suffix = columnSuffix(g, list);
+      return [g.m + suffix, g.f + suffix];
+    });
+  }
+
   function suggestGroups(athletes) {
     const ages = records(athletes)
       .map((a) => a.age)
@@ -304,8 +316,7 @@ const Roster = (() => {
   function compute(athletes, selectedIds) {
     const list = records(athletes);
     const ids = idList(selectedIds);
-    const ticked = GROUPS.filter((g) => ids.includes(g.id));
-    const twoYouth = ids.includes('y1213') && ids.includes('y1415');
+    const ticked = tickedGroups(ids);
     const rankKeys = RANK_ROWS.map((r) => r.key);
 
     const p8 = {};
@@ -326,9 +337,8 @@ const Roster = (() => {
       a.p8 = '';
       if (group && (a.sex === 'М' || a.sex === 'Ж')) {
         const male = a.sex === 'М';
-        const suffix = twoYouth && (group.id === 'y1213' || group.id === 'y1415') ? ' ' + group.ages : '';
-        a.groupCol = (male ? group.m : group.f) + suffix;
-        a.p8 = male ? group.p8m : group.p8f;
+        a.groupCol = (male ? group.m : group.f) + columnSuffix(group, ids);
+        a.p8 = male ? group.m : group.f;
       }
       if (a.sex === 'М') men++;
       if (a.sex === 'Ж') women++;
@@ -353,8 +363,8 @@ const Roster = (() => {
 
     const usedP8 = new Set();
     for (const g of ticked) {
-      usedP8.add(g.p8m);
-      usedP8.add(g.p8f);
+      usedP8.add(g.m);
+      usedP8.add(g.f);
     }
     return {
       clubs: [...clubMap.values()].sort((x, y) => collator.compare(x.club, y.club)),
@@ -368,5 +378,17 @@ const Roster = (() => {
     };
   }
 
-  return { GROUPS, P8_COLS, RANK_ROWS, normRank, normSex, decodeBytes, parseHtml, suggestGroups, compute };
+  return {
+    GROUPS,
+    P8_COLS,
+    RANK_ROWS,
+    normRank,
+    normSex,
+    decodeBytes,
+    parseHtml,
+    suggestGroups,
+    tickedGroups,
+    groupColumns,
+    compute,
+  };
 })();

@@ -1,5 +1,5 @@
 // The interface: the loaded-file list shared by both tabs: limits, drop zones, chips, merging, the load and recount queues.
-// Uses: Shell
+// Uses: Shell, LIMITS (domain)
 //
 // A tab keeps one state record, `FileList.newState()`: { items, busy, run, chain, load }. Each item is
 // { name, on, digest } plus what the tab's reader puts into it (`part` for protocols; `athletes` and
@@ -27,9 +27,9 @@
 const FileList = (() => {
   const { t, status } = Shell;
 
-  const MAX_FILES = 40;
-  const MAX_PDF_BYTES = 100 * 1024 * 1024;
-  const MAX_HTML_BYTES = 30 * 1024 * 1024;
+  const MAX_FILES = LIMITS.files;
+  const MAX_PDF_BYTES = LIMITS.pdfBytes;
+  const MAX_HTML_BYTES = LIMITS.htmlBytes;
   const MIB = 1048576;
 
   function checkFiles(files, maxBytes) {

@@ -1,10 +1,10 @@
 // The interface: the version and update footer, and the hand-over of update files.
-// Uses: Shell
+// Uses: Shell, LIMITS (domain)
 const Footer = (() => {
   const { t, status } = Shell;
 
   // The largest update file the Page sends; the Host refuses larger bodies anyway.
-  const MAX_UPDATE_BYTES = 16 * 1024 * 1024;
+  const MAX_UPDATE_BYTES = LIMITS.updateBytes;
   const UPDATE_NAME = /\.qvrupd$/i;
   // Survives the reload that follows an installation (per window), read once at the next start.
   const DONE_KEY = 'qvr-updated';

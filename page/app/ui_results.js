@@ -105,15 +105,9 @@ const Results = (() => {
 
   const isPdf = (f) => /\.pdf$/i.test(f.name) || f.type === 'application/pdf';
 
-  function takeUpdate(files) {
-    if (typeof Footer.takeUpdate === 'function') return Footer.takeUpdate(files);
-    // Until the update hand-over is there, an update file is still never read as a protocol.
-    return files.some((f) => /\.qvrupd$/i.test(f.name));
-  }
-
   function handlePdf(fileList) {
     const files = Array.from(fileList || []);
-    if (takeUpdate(files)) return Promise.resolve();
+    if (Footer.takeUpdate(files)) return Promise.resolve();
     const pdfs = files.filter(isPdf);
     if (!pdfs.length) {
       status(
@@ -496,7 +490,7 @@ const Results = (() => {
   function save() {
     if (!current) return;
     const res = current;
-    const name = 'П10_' + Array.from(res.baseName).slice(0, 120).join('') + '.xlsx';
+    const name = Saving.workbookName('П10_', res.baseName);
     return Saving.saveBytes(name, () => res.bytes, $('savedbox'), $('toast'));
   }
 

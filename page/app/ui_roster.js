@@ -5,7 +5,6 @@ const RosterTab = (() => {
   const $ = (id) => document.getElementById(id);
 
   // Clause-7 group columns stand oldest first, as in the report form.
-  const OLDEST_FIRST = ['a14', 'j1618', 'y1415', 'y1213'];
   const HTML_NAME = /\.html?$/i;
 
   // The tab file state of the file list, plus what the roster tab keeps. Coach numbers are kept by club
@@ -246,18 +245,6 @@ const RosterTab = (() => {
     }
   }
 
-  function groupColumns(ids) {
-    const twoYouth = ids.includes('y1213') && ids.includes('y1415');
-    const cols = [];
-    for (const id of OLDEST_FIRST) {
-      if (!ids.includes(id)) continue;
-      const g = Roster.GROUPS.find((x) => x.id === id);
-      const suffix = twoYouth && (id === 'y1213' || id === 'y1415') ? ' ' + g.ages : '';
-      cols.push(g.m + suffix, g.f + suffix);
-    }
-    return cols;
-  }
-
   function headCell(text, className) {
     const th = el('th', className || '', text);
     th.scope = 'col';
@@ -267,7 +254,7 @@ const RosterTab = (() => {
   // The clause-7 table keeps the report form's Russian headings in both languages.
   function drawTeams(res, ids) {
     const table = $('t7');
-    const cols = groupColumns(ids);
+    const cols = Roster.groupColumns(ids);
     const withOutside = res.outside.length > 0;
     const ranks = res.presentRanks;
 
@@ -460,7 +447,7 @@ const RosterTab = (() => {
     const ids = selectedIds();
     if (!state.athletes || !state.athletes.length || !ids.length) return undefined;
     const book = buildRosterWorkbook(state.athletes, ids, state.trainers, state.title);
-    const name = 'П7_П8_' + state.baseName.slice(0, 120) + '.xlsx';
+    const name = Saving.workbookName('П7_П8_', state.baseName);
     return Saving.saveBytes(name, book.bytes, $('savedbox2'), $('toast2'));
   }
 

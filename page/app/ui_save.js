@@ -1,5 +1,5 @@
 // The interface: saving a workbook (to the program's Downloads or as a browser download) and the open buttons.
-// Uses: Shell
+// Uses: Shell, LIMITS (domain)
 //
 // saveBytes(name, bytes, box, toast): the name is made safe, the box hidden; in the program the bytes go to
 // the Host, which answers with the stored file's path (shown in the box with its open buttons); in the web
@@ -19,6 +19,11 @@ const Saving = (() => {
   const shown = new WeakMap(); // box → how many times it was hidden
 
   const safeName = (name) => String(name).replace(/[\\/:*?"<>|]+/g, '_');
+
+  // A workbook's name: the prefix, the file's base name cut to its first 120 characters (whole code
+  // points, so that no lone half of a surrogate pair is left at the cut) and ".xlsx".
+  const workbookName = (prefix, baseName) =>
+    prefix + Array.from(String(baseName)).slice(0, LIMITS.baseNameChars).join('') + '.xlsx';
 
   function hideBox(box) {
     if (!box) return;
@@ -142,5 +147,5 @@ const Saving = (() => {
 
   document.addEventListener('click', onOpenClick);
 
-  return { saveBytes, hideBox, safeName };
+  return { saveBytes, hideBox, safeName, workbookName };
 })();

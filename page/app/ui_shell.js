@@ -1,5 +1,5 @@
 // The interface: the page shell: settings (theme, text size, language) and where they are kept, the two-language texts, status lines, toasts, escaping, the tabs, the settings menu and the copy buttons.
-// Uses: nothing (reads window.QVR_PREFS, which prefs.js sets in the program)
+// Uses: Base (domain; reads window.QVR_PREFS, which prefs.js sets in the program)
 const Shell = (() => {
   const SIZES = ['s', 'm', 'l', 'xl'];
   const ALLOWED = { theme: ['', 'light', 'dark'], size: SIZES, lang: ['', 'ru', 'en'], calc: ['', 'y', 't', 'yt'] };
@@ -77,8 +77,7 @@ const Shell = (() => {
     );
   }
 
-  const ESC = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-  const esc = (v) => String(v === null || v === undefined ? '' : v).replace(/[&<>"']/g, (c) => ESC[c]);
+  const esc = Base.escapeHtml;
 
   const isDark = () =>
     prefs.theme === 'dark' || (prefs.theme === '' && !!window.matchMedia && matchMedia(DARK_QUERY).matches);

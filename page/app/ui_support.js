@@ -1,13 +1,13 @@
 // The interface: the support dialog: a message to the maker, sent through the program.
-// Uses: Shell
+// Uses: Shell, LIMITS (domain)
 const Support = (() => {
   const { t, status } = Shell;
 
-  const SUP_MAX_FILE = 10 * 1024 * 1024;
-  const SUP_EXT = /\.(pdf|htm|html|png|jpg|jpeg|xlsx|txt)$/i;
+  const SUP_MAX_FILE = LIMITS.attachmentBytes;
+  const SUP_EXT = new RegExp('\\.(' + LIMITS.attachmentTypes.join('|') + ')$', 'i');
   const MIN_TEXT = 10;
-  // One message per five minutes when the Host names no other wait.
-  const DEFAULT_WAIT = 300;
+  // One message per interval when the Host names no other wait.
+  const DEFAULT_WAIT = LIMITS.supportIntervalSeconds;
   const EMAIL = /^[^@\s]+@[^@\s]+\.[^@\s]+$/;
 
   // English texts for the Host's error codes; Russian shows the Host's own message.
@@ -239,7 +239,7 @@ const Support = (() => {
 
   function open() {
     if (!Shell.IS_APP) return;
-    if (typeof Shell.closeMenu === 'function') Shell.closeMenu();
+    Shell.closeMenu();
     say('');
     supRender();
     const dlg = byId('supdlg');

@@ -389,7 +389,8 @@ print(json.dumps(out, ensure_ascii=False))
 
 test('saving: the workbook holds the coach numbers on show and recalculates to its stored values', async (t) => {
   const { page, host, problems } = await openRoster(t);
-  const base = 'Список ' + 'к'.repeat(130);
+  // An emoji at the page's cut: it is cut by whole characters, never into half a surrogate pair.
+  const base = 'Список ' + 'к'.repeat(112) + '😀' + 'к'.repeat(20);
   await load(page, file('day1.htm', base + '.HTML'), file('day2.HTML'), file('juniors.html'));
   await coach(page, 'Дельфин').fill('4');
   await coach(page, 'Юность').fill('7');
@@ -406,7 +407,8 @@ test('saving: the workbook holds the coach numbers on show and recalculates to i
   await box.waitFor({ state: 'visible' });
   // The page names the workbook after the first ticked list, cut to 120 characters; the Host then keeps
   // at most 120 characters of the whole base name.
-  const name = 'П7_П8_' + base.slice(0, 120) + '.xlsx';
+  const name = 'П7_П8_' + Array.from(base).slice(0, 120).join('') + '.xlsx';
+  assert.ok(name.includes('😀'));
   assert.deepEqual(sent, [name]);
   const path = localPath(await box.locator('.savedpath').textContent());
   assert.equal(path, join(host.dirs.downloads, name.slice(0, 120) + '.xlsx'));

@@ -208,10 +208,12 @@ test('the working patterns find the same matches as the patterns as written', ()
     if (JSON.stringify(a) !== JSON.stringify(b)) assert.fail(`${what} differs on ${JSON.stringify(line)}`);
   };
   const found = (m) => (m ? [m.index, ...m] : null);
+  const FIELDS = ['place', 'name', 'dob', 'held', 'club', 'time', 'got', 'points'];
+  const fields = (m) => (m ? Object.fromEntries(FIELDS.map((k, i) => [k, m[i + 1]])) : null);
   for (const line of lines) {
     const a = ref.row.exec(line);
     if (a) rows++;
-    same('row grammar', line, a ? [...a] : null, G.rowMatch(line));
+    same('row grammar', line, fields(a), G.rowMatch(line));
     same('name', line, found(ref.name.exec(line)), found(G.NAME_RE.exec(line)));
     same('status', line, found(ref.status.exec(line)), found(G.DSQ_IND_RE.exec(line)));
     same('status tail', line, found(ref.statusTail.exec(line)), found(G.DSQ_TAIL_RE.exec(line)));
