@@ -1,5 +1,5 @@
 // Results to look at again: printed ranks that the time does not reach, and fields that cannot be right.
-// Uses: Base, Grammar, normRank, normYouth, eventSpec, timeCs, rankByTime, NORMS, NORM_ORDER
+// Uses: Base, Grammar, normRank, normYouth, eventSpec, timeCs, NORMS, NORM_ORDER
 // The list only points the judge at lines of the protocol; no count depends on it.
 const { checkResults, CHECK_KINDS } = (() => {
   const { rx, hasOwn, trimWs } = Base;
@@ -21,20 +21,30 @@ const { checkResults, CHECK_KINDS } = (() => {
 
   const text = (value) => (typeof value === 'string' ? value : '');
 
-  // The standard of the printed rank for the row's sex, pool length and event, and the time in
-  // hundredths; null when one of them is not known or there is no standard for that rank.
-  function printedShortfall(row) {
+  // The best rank a time reaches by one line of standards (empty for none).
+  function bestReached(limits, cs) {
+    for (let i = 0; i < NORM_ORDER.length; i++) if (limits[i] !== 0 && limits[i] >= cs) return NORM_ORDER[i];
+    return '';
+  }
+
+  // For a printed rank that the time does not reach by the standards of the row's sex, pool length and
+  // event: the best rank the time does reach (empty for none). Else null: the rank is reached, or one of
+  // the three is not known, or there is no standard for that rank. `specs` keeps each event's reading.
+  function printedShortfall(row, specs) {
     const printed = normRank(row.gotRaw) || normYouth(row.gotRaw);
     if (!printed) return null;
     const pool = row.pool === 25 || row.pool === 50 ? row.pool : 0;
-    const spec = eventSpec(row.event);
-    if (!pool || !spec) return null;
+    if (!pool) return null;
+    const event = text(row.event);
+    if (!specs.has(event)) specs.set(event, eventSpec(event));
+    const spec = specs.get(event);
+    if (!spec) return null;
     const table = NORMS[spec.sex + pool];
     const limits = hasOwn(table, spec.key) ? table[spec.key] : null;
     const limit = limits ? limits[NORM_ORDER.indexOf(printed)] : 0;
     const cs = timeCs(row.time);
     if (!limit || !cs || cs <= limit) return null;
-    return rankByTime(row.event, row.time, pool) || '';
+    return bestReached(limits, cs);
   }
 
   function entry(kind, record, fields) {
@@ -73,9 +83,10 @@ const { checkResults, CHECK_KINDS } = (() => {
   function checkResults(rows, dsq, dns) {
     const records = (list) => (Array.isArray(list) ? list.filter((r) => r !== null && typeof r === 'object') : []);
     const out = [];
+    const specs = new Map();
     for (const row of records(rows)) {
       const base = { time: text(row.time), printed: text(row.gotRaw) };
-      const reaches = printedShortfall(row);
+      const reaches = printedShortfall(row, specs);
       if (reaches !== null) out.push(entry('rank', row, { ...base, reaches }));
       fieldChecks(row, base, out);
     }
