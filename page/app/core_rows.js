@@ -26,6 +26,14 @@ const { normRank, normYouth, eventKey, splitClubCity, lineParser, parseLines } =
   const EVENT_KEY_RE = rx('[\\s,.;:]+', 'g');
   const YOUTH_MARK_RE = /ю/i;
   const YOUTH_NUMERAL_RE = rx('^\\s*([123]|I{1,3})');
+  // A name never begins with a digit: a place printed without its full stop ("7  ИВАНОВ…") is no name.
+  const DIGIT_START_RE = /^\d/;
+  // A time at the end of a status entry's text is no club and no city. Only the first space of a run
+  // starts a match (a later one would match too), which keeps the search linear.
+  const END_TIME_RE = rx('(?:^|(?<!\\s)\\s+)(?:(?<!\\d)\\d+:)?\\d{1,2}\\.\\d\\d\\s*$');
+  // What a result line shows after the birth date even when the row grammar cannot read it: a time,
+  // with a full stop or a decimal comma, minutes optional, as a token of its own.
+  const TIME_TOKEN_RE = rx('(?<![\\d.,:])(?:\\d+:)?\\d+[.,]\\d\\d(?![\\d.,:])');
 
   function normRank(text) {
     if (typeof text !== 'string' || text === '') return null;
@@ -66,6 +74,12 @@ const { normRank, normYouth, eventKey, splitClubCity, lineParser, parseLines } =
     return trimWs(squeezeWs(text.replace(NAME_COMMA_RE, ',')));
   }
 
+  // The club-and-city text of a status line without a time at its end (a time printed after the
+  // settlement would otherwise be read as the settlement).
+  function withoutEndTime(text) {
+    return text.replace(END_TIME_RE, '');
+  }
+
   function statusEntry(state, code, restText) {
     const rest = trimWs(restText);
     let name;
@@ -77,11 +91,11 @@ const { normRank, normYouth, eventKey, splitClubCity, lineParser, parseLines } =
       name = normName(m[1]);
       dob = m[2];
       curRaw = m[3] || '';
-      where = splitClubCity(m[4].replace(DSQ_TAIL_RE, ''));
+      where = splitClubCity(withoutEndTime(withoutEndTime(m[4]).replace(DSQ_TAIL_RE, '')));
     } else {
       const pieces = rest.split(WS_RUN2_G);
       name = trimWs(pieces[0]);
-      where = splitClubCity(pieces.slice(1).join('  '));
+      where = splitClubCity(withoutEndTime(pieces.slice(1).join('  ')));
     }
     return {
       evNo: state.evNo,
@@ -129,18 +143,49 @@ const { normRank, normYouth, eventKey, splitClubCity, lineParser, parseLines } =
     return 'финал';
   }
 
+  // A line that is no result row but shows a birth date followed later by a time-shaped token: a
+  // result the row grammar cannot read (a surname not in capitals, a decimal comma), for the judge.
+  function looksLikeResult(line) {
+    const birth = BIRTH_RE.exec(line);
+    return birth !== null && TIME_TOKEN_RE.test(line.slice(birth.index + birth[0].length));
+  }
+
   // The reading pass over lines that come in pieces (a page at a time, while the rest is still being
-  // read): `add(lines)` takes the next lines, `end()` takes the last entry and gives exactly what
-  // parseLines gives for all the lines at once. A parser that has ended takes no more lines.
-  function lineParser() {
+  // read): `add(lines, page)` takes the next lines (of that page, when it is known), `end()` takes the
+  // last entry and gives exactly what parseLines gives for all the lines at once. A parser that has
+  // ended takes no more lines.
+  //
+  // Given the name of its file, the parser says where each record stands: rows and status entries get
+  // `file` and `page` (the page of the line that the entry begins on; 0 when not known), and `missAt`
+  // lists the unrecognised lines, in the order of `misses`, with their file, page and event.
+  function lineParser(source) {
     const out = { rows: [], misses: [], dsq: [], dns: [] };
+    const file = typeof source === 'string' ? source : null;
+    if (file !== null) out.missAt = [];
     const state = { evNo: 0, event: '', relay: false, phase: '', summary: false };
     const codes = REC_DEFAULT.slice();
     const joiner = wrappedJoiner();
     let recRe = recordRe(codes);
     let ended = false;
+    // The page on which the entry that the joiner holds begins.
+    let holding = false;
+    let entryPage = 0;
 
-    function take(line) {
+    function located(record, page) {
+      if (file !== null) {
+        record.file = file;
+        record.page = page;
+      }
+      return record;
+    }
+
+    function miss(line, page) {
+      const text = trimWs(line);
+      out.misses.push(text);
+      if (file !== null) out.missAt.push({ text, file, page, evNo: state.evNo, event: state.event });
+    }
+
+    function take(line, page) {
       const rec = RECORD_LINE_RE.exec(line);
       if (rec && !RANK_WORDS.includes(rec[1]) && !codes.includes(rec[1])) {
         codes.push(rec[1]);
@@ -176,31 +221,41 @@ const { normRank, normYouth, eventKey, splitClubCity, lineParser, parseLines } =
       }
       const status = STATUS_RE.exec(line);
       if (status && state.evNo !== 0) {
-        const entry = statusEntry(state, status[1], status[2]);
+        const entry = located(statusEntry(state, status[1], status[2]), page);
         (entry.code === 'DSQ' ? out.dsq : out.dns).push(entry);
         return;
       }
       if (state.relay || SKIP_RE.test(line)) return;
       const marked = line.replace(recRe, (_, time) => time + '  ');
       const g = rowMatch(marked);
-      if (g) out.rows.push(resultRow(state, g));
-      else if (NAME_RE.test(line) && BIRTH_RE.test(line) && !STATUS_WORD_RE.test(line)) out.misses.push(trimWs(line));
+      if (g && !DIGIT_START_RE.test(g.name)) out.rows.push(located(resultRow(state, g), page));
+      else if (
+        g ||
+        (NAME_RE.test(line) && BIRTH_RE.test(line) && !STATUS_WORD_RE.test(line)) ||
+        (state.evNo !== 0 && looksLikeResult(line))
+      )
+        miss(line, page);
     }
 
     return {
-      add(lines) {
+      add(lines, page) {
         if (ended) throw new Error('lineParser: lines after the end');
         if (!Array.isArray(lines)) return;
+        const at = Number.isSafeInteger(page) && page > 0 ? page : 0;
         for (const item of lines) {
           const done = joiner.add(item);
-          if (done !== null) take(done);
+          if (done !== null) take(done, entryPage);
+          if (done !== null || !holding) {
+            holding = true;
+            entryPage = at;
+          }
         }
       },
       end() {
         if (!ended) {
           ended = true;
           const last = joiner.end();
-          if (last !== null) take(last);
+          if (last !== null) take(last, entryPage);
         }
         return out;
       },

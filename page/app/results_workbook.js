@@ -1,5 +1,5 @@
 // The results workbook: the whole results report from the protocol lines, and the six sheets it is saved as.
-// Uses: Base, Core, XL, rankLevel
+// Uses: Base, Core, XL, rankLevel, checkResults
 // The summary sheets hold formulas over the list sheets, each with the value computed here as its cached
 // result, so a judge can correct "Все результаты" by hand and the totals follow.
 const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
@@ -12,6 +12,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     dsq: 'Дисквалификации',
     dns: 'Неявки',
     all: 'Все результаты',
+    check: 'Проверка',
   };
 
   // ---- header lines and workbook texts
@@ -200,6 +201,50 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
         cell(e.city, 2),
       ],
     );
+  }
+
+  // The results to look at again ("Проверка"), after the other sheets when there are any. Only points:
+  // no formula reads it.
+  const CHECK_TEXT = {
+    rank: () => 'время не достигает норматива разряда, напечатанного в протоколе',
+    nameDigit: (c) => `в фамилии или имени есть цифра: «${c.value}»`,
+    clubRank: (c) => `клуб начинается с разряда: «${c.value}»`,
+    clubTime: (c) => `клуб похож на время: «${c.value}»`,
+    cityTime: (c) => `город похож на время: «${c.value}»`,
+  };
+  const CHECK_NOTE =
+    'Разряды сверены с нормативами 2026 года (' +
+    Core.NORMS_SOURCE +
+    ') по полу, длине бассейна и дистанции, где все три известны; протокол другого года или другой категории соревнований может им не соответствовать. Список только указывает, что проверить по протоколу: подсчёты на других листах от него не меняются.';
+
+  function checkSheet(checks) {
+    const titles = [
+      '№ дист.',
+      'Дистанция',
+      'Фамилия, Имя',
+      'Время',
+      'Разряд в протоколе',
+      'Разряд по времени',
+      'Что проверить',
+      'Файл',
+      'Стр.',
+    ];
+    const sheet = entrySheet(RESULT_SHEETS.check, titles, [7, 34, 30, 10, 11, 11, 48, 24, 6], checks, (c) => [
+      cell(c.evNo || '', 5),
+      cell(c.event, 2),
+      cell(c.name, 2),
+      cell(c.time, 5),
+      cell(c.printed, 5),
+      cell(c.kind === 'rank' ? c.reaches || '—' : '', 5),
+      cell(CHECK_TEXT[c.kind](c), 2),
+      cell(c.file, 2),
+      cell(c.page || '', 5),
+    ]);
+    const noteRow = checks.length + 3;
+    sheet.rows[noteRow - 1] = [cell(CHECK_NOTE, 6)];
+    sheet.merges = [`A${noteRow}:I${noteRow}`];
+    sheet.heights = { [noteRow - 1]: 32 };
+    return sheet;
   }
 
   // ---- summary sheets
@@ -570,6 +615,8 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       dnsSheet(dnsList),
       allResultsSheet(list, youth, youth || !!o.adultByTime, arr),
     ];
+    const checks = checkResults(list, dsqList, dnsList);
+    if (checks.length) sheets.push(checkSheet(checks));
     return { sheets, stats };
   }
 
@@ -599,9 +646,11 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       reprint: parsed.reprint,
       youthInfo,
     });
+    const located = Array.isArray(parsed.missAt) ? { missAt: parsed.missAt } : {};
     const result = (stats) => ({
       rows,
       misses: parsed.misses,
+      ...located,
       stats,
       meta,
       dsq: parsed.dsq,
@@ -613,6 +662,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       hasYouth,
       youthInfo,
       order: Core.rankOrder(youth),
+      checks: checkResults(rows, parsed.dsq, parsed.dns),
     });
     return { rows, youth, result, sheets: () => makeSheets(meta, rows, parsed.dsq, parsed.dns, sheetOpts) };
   }

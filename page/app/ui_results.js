@@ -96,8 +96,9 @@ const Results = (() => {
     };
     showProgress((number - 1) / count);
     // The lines are parsed page after page while the next pages are still being read.
-    const parser = lineParser();
-    item.part = await PdfText.pdfLines(bytes, { progress: show, onPage: (lines) => parser.add(lines) });
+    // Given the file's name and each page's number, the records say where they stand.
+    const parser = lineParser(String(item.name));
+    item.part = await PdfText.pdfLines(bytes, { progress: show, onPage: (lines, page) => parser.add(lines, page) });
     item.parsed = parser.end();
   }
 
@@ -275,6 +276,8 @@ const Results = (() => {
       facts.push([t('повторов из других файлов убрано', 'repeats from other files removed'), res.dups.rows]);
     facts.push([t('Спортсменов', 'Athletes'), athletes]);
     facts.push([t('Команд', 'Teams'), res.stats.clubs.length]);
+    const checks = Array.isArray(res.checks) ? res.checks : [];
+    if (checks.length) facts.push([t('проверить по протоколу', 'to check against the protocol'), checks.length]);
     $('facts').innerHTML = facts.map(([label, n]) => `<span class="fact">${esc(label)}: <b>${n}</b></span>`).join('');
     $('everyswimrow').hidden = !extra;
 
@@ -285,10 +288,40 @@ const Results = (() => {
         `Не распознано строк: ${res.misses.length}. Проверьте их вручную`,
         `Lines not recognised: ${res.misses.length}. Check them by hand`,
       );
-      miss.querySelector('.misslines').textContent = res.misses.join('\n');
+      const located = Array.isArray(res.missAt) && res.missAt.length === res.misses.length ? res.missAt : null;
+      miss.querySelector('.misslines').innerHTML = res.misses
+        .map((line, i) => {
+          const where = located ? whereText(located[i]) : '';
+          return (
+            `<li><span class="misstext mono">${esc(line)}</span>` +
+            (where ? `<span class="missat">${esc(where)}</span>` : '') +
+            '</li>'
+          );
+        })
+        .join('');
     } else {
       miss.hidden = true;
     }
+
+    $('recheck').hidden = checks.length === 0;
+    $('rechecktable').innerHTML = checks.length
+      ? tableHtml(
+          [
+            [t('Спортсмен', 'Athlete'), true],
+            [t('Время', 'Time')],
+            [t('Разряд в протоколе', 'Rank printed')],
+            [t('По времени', 'Time reaches')],
+            [t('Что проверить', 'What to check'), true],
+            [t('Где', 'Where'), true],
+          ],
+          checks.map(
+            (c) =>
+              `<tr><td class="left">${esc(c.name)}</td><td>${esc(c.time)}</td><td>${esc(c.printed)}</td>` +
+              `<td>${esc(c.kind === 'rank' ? c.reaches || '—' : '')}</td>` +
+              `<td class="left long">${esc(checkText(c))}</td><td class="left long where">${esc(whereText(c))}</td></tr>`,
+          ),
+        )
+      : '';
 
     const dsq = res.dsq;
     const dsqRelays = dsq.filter((e) => e.relay === true).length;
@@ -376,6 +409,39 @@ const Results = (() => {
         .join('') +
       `<tr class="total"><td class="left">${esc(t('Итого', 'Total'))}</td><td class="left"></td>${statCells(total)}</tr>` +
       '</tbody>';
+  }
+
+  // Where a line or record stands: "Утро.pdf, стр. 37, дистанция 12 — 100m Брасс", each part only
+  // when known.
+  function whereText(at) {
+    if (!at || typeof at !== 'object') return '';
+    const parts = [];
+    if (at.file) parts.push(at.file);
+    if (at.page > 0) parts.push(t(`стр. ${at.page}`, `p. ${at.page}`));
+    if (at.evNo > 0) parts.push(t(`дистанция ${at.evNo}`, `event ${at.evNo}`) + (at.event ? ` — ${at.event}` : ''));
+    return parts.join(', ');
+  }
+
+  // What to check in a listed result; the Russian texts are those of the workbook's sheet "Проверка".
+  function checkText(c) {
+    const v = c.value;
+    switch (c.kind) {
+      case 'rank':
+        return t(
+          'время не достигает норматива разряда, напечатанного в протоколе',
+          'the time does not reach the standard of the rank printed in the protocol',
+        );
+      case 'nameDigit':
+        return t(`в фамилии или имени есть цифра: «${v}»`, `the name holds a digit: “${v}”`);
+      case 'clubRank':
+        return t(`клуб начинается с разряда: «${v}»`, `the club begins with a rank: “${v}”`);
+      case 'clubTime':
+        return t(`клуб похож на время: «${v}»`, `the club looks like a time: “${v}”`);
+      case 'cityTime':
+        return t(`город похож на время: «${v}»`, `the city looks like a time: “${v}”`);
+      default:
+        return '';
+    }
   }
 
   function youthNote(res) {

@@ -1,11 +1,16 @@
 // Screenshot views of the results tab: empty, a result with every card and the notes, the youth options
-// with the pool list, the unfolded lists, and a reading failure.
+// with the pool list, the unfolded lists, the unrecognised lines and results to check again, and a
+// reading failure.
 /* global window, document */
 import { linesPdf } from '../../tests/fixtures/pdf_writer.mjs';
-import { DAY, MORNING } from '../../tests/fixtures/results_protocols.mjs';
+import { DAY, MORNING, DOUBTFUL } from '../../tests/fixtures/results_protocols.mjs';
 import { directFinal } from '../../tests/fixtures/protocols.mjs';
 
-const pdf = (name, lines) => ({ name, mimeType: 'application/pdf', buffer: Buffer.from(linesPdf(lines)) });
+const pdf = (name, lines, layout) => ({
+  name,
+  mimeType: 'application/pdf',
+  buffer: Buffer.from(linesPdf(lines, layout)),
+});
 
 async function load(page, files) {
   await page.waitForFunction(() => !!window.pdfjsLib);
@@ -39,6 +44,12 @@ export default [
       await page.check('#bytime');
       await page.click('#dsqlist summary');
       await page.click('#dnslist summary');
+    },
+  },
+  {
+    name: 'results-check',
+    async prepare(page) {
+      await load(page, [pdf('Утро.pdf', DOUBTFUL, { linesPerPage: 12 })]);
     },
   },
   {
