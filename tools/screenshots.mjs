@@ -5,11 +5,14 @@
 //   node tools/screenshots.mjs results    only the views whose name contains "results"
 //
 // Views live in tools/screenshots/*.mjs, one file per part of the page, each exporting a list of
-//   { name, mode?: 'program' | 'web', async prepare(page, kit) }
+//   { name, mode?: 'program' | 'web', print?: true, async prepare(page, kit) }
 // `prepare` brings a freshly loaded page (settings already applied) into the state to show; `kit` offers
 // dropFiles(page, selector, files) and repoRoot. 'program' (the default) is the page served by the real
-// Host; 'web' the web version served at "localhost".
-import { mkdirSync, readdirSync } from 'node:fs';
+// Host; 'web' the web version served at "localhost". A view with `print` is printed instead (print media,
+// the page size its styles ask for) and each printed page becomes <view>-<theme>-<lang>-page-<n>.png
+// (by pdftoppm, from poppler-utils); the window width does not matter there, so only the first is used.
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readdirSync, writeFileSync, unlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launchBrowser, startHost, startStatic, pageReady, dropFiles, repoRoot } from '../tests/browser/helpers.mjs';
@@ -29,6 +32,19 @@ async function loadViews() {
     for (const v of mod.default) views.push({ mode: 'program', ...v, file });
   }
   return views;
+}
+
+// Prints the page to PDF and turns each page into a PNG; returns the PNG paths.
+async function printPages(page, stem, theme) {
+  await page.emulateMedia({ media: 'print', colorScheme: theme });
+  const pdfPath = join(OUT, `${stem}.pdf`);
+  writeFileSync(pdfPath, await page.pdf({ preferCSSPageSize: true }));
+  const r = spawnSync('pdftoppm', ['-png', '-r', '70', pdfPath, join(OUT, `${stem}-page`)], { encoding: 'utf8' });
+  unlinkSync(pdfPath);
+  if (r.status !== 0) throw new Error(`pdftoppm failed: ${r.stderr || r.error}`);
+  return readdirSync(OUT)
+    .filter((n) => n.startsWith(`${stem}-page-`) && n.endsWith('.png'))
+    .map((n) => join(OUT, n));
 }
 
 async function main() {
@@ -52,7 +68,7 @@ async function main() {
     for (const view of views) {
       for (const theme of THEMES) {
         for (const lang of LANGS) {
-          for (const width of WIDTHS) {
+          for (const width of view.print ? WIDTHS.slice(0, 1) : WIDTHS) {
             const context = view.mode === 'web' ? webContext : program;
             const page = await context.newPage();
             await page.setViewportSize({ width, height: 900 });
@@ -72,9 +88,13 @@ async function main() {
             await pageReady(page);
             if (view.prepare) await view.prepare(page, kit);
             await page.waitForTimeout(150);
-            const path = join(OUT, `${view.name}-${theme}-${lang}-${width}.png`);
-            await page.screenshot({ path, fullPage: true });
-            written.push(path);
+            if (view.print) {
+              written.push(...(await printPages(page, `${view.name}-${theme}-${lang}`, theme)));
+            } else {
+              const path = join(OUT, `${view.name}-${theme}-${lang}-${width}.png`);
+              await page.screenshot({ path, fullPage: true });
+              written.push(path);
+            }
             await page.close();
           }
         }

@@ -1,5 +1,5 @@
 // The interface: the start of the Page, in order, and files dropped anywhere in the window.
-// Uses: Shell, Footer, Support, Results, RosterTab
+// Uses: Shell, Footer, Support, Results, RosterTab, ReportTab
 (function startPage() {
   const isPdf = (f) => /\.pdf$/i.test(f.name);
   const isHtml = (f) => /\.html?$/i.test(f.name);
@@ -29,7 +29,7 @@
     Shell.closeMenu();
     Support.open();
   });
-  for (const part of [Footer, Support, Results, RosterTab]) {
+  for (const part of [Footer, Support, Results, RosterTab, ReportTab]) {
     try {
       part.start();
     } catch (e) {

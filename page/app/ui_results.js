@@ -8,6 +8,35 @@ const Results = (() => {
   const state = FileList.newState();
   let current = null;
 
+  // Run after every drawing or hiding of the result (the report tab follows this tab through them).
+  const drawHooks = [];
+  const onDraw = (fn) => {
+    drawHooks.push(fn);
+  };
+  function drawn() {
+    for (const fn of drawHooks) {
+      try {
+        fn();
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  }
+
+  // What the report shows of this tab: the lines as drawn and the counts of the club table, while a
+  // result is on show.
+  function reportPart() {
+    const part = { files: state.items.length, busy: state.busy, shown: !!current };
+    if (!current) return part;
+    return Object.assign(part, {
+      line: $('line').textContent,
+      dsqLine: $('dsqline').textContent,
+      dnsLine: $('dnsline').textContent,
+      order: current.order,
+      stats: current.stats,
+    });
+  }
+
   // ---- the result: counted from the lines in memory; the workbook is made when it is first needed
 
   // The parse of the ticked files is kept while the same files are counted again, so that a change
@@ -40,6 +69,7 @@ const Results = (() => {
   function hideResult() {
     current = null;
     $('result').hidden = true;
+    drawn();
   }
 
   function showEmpty() {
@@ -409,6 +439,7 @@ const Results = (() => {
         .join('') +
       `<tr class="total"><td class="left">${esc(t('Итого', 'Total'))}</td><td class="left"></td>${statCells(total)}</tr>` +
       '</tbody>';
+    drawn();
   }
 
   // Where a line or record stands: "Утро.pdf, стр. 37, дистанция 12 — 100m Брасс", each part only
@@ -590,5 +621,18 @@ const Results = (() => {
     Shell.onRerender(rerender);
   }
 
-  return { start, handlePdf, recalcPdf, countPdf, removePdf, renderPdf, youthNote, pdfNotes, rebuildPdf, pdfOpts };
+  return {
+    start,
+    handlePdf,
+    recalcPdf,
+    countPdf,
+    removePdf,
+    renderPdf,
+    youthNote,
+    pdfNotes,
+    rebuildPdf,
+    pdfOpts,
+    onDraw,
+    reportPart,
+  };
 })();

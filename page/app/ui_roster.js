@@ -18,6 +18,37 @@ const RosterTab = (() => {
     res: null,
   });
 
+  // Run after every drawing or hiding of the result and after a typed coach number (the report tab
+  // follows this tab through them).
+  const drawHooks = [];
+  const onDraw = (fn) => {
+    drawHooks.push(fn);
+  };
+  function drawn() {
+    for (const fn of drawHooks) {
+      try {
+        fn();
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  }
+
+  // What the report shows of this tab: the report lines and the two tables as drawn, with the coach
+  // numbers as stored (a field may show a text that was stored as another number).
+  function reportPart() {
+    const part = { files: state.items.length, busy: state.busy, shown: !!state.res };
+    if (!state.res) return part;
+    return Object.assign(part, {
+      p4: $('p4').textContent,
+      p5: $('p5').textContent,
+      p11: $('p11').textContent,
+      teams: $('t7'),
+      level: $('t8'),
+      coaches: (club) => (state.trainers.has(club) ? String(coachesOf(club)) : ''),
+    });
+  }
+
   // ---- small DOM helpers; text from a file only ever goes in through textContent
 
   function el(tag, className, text) {
@@ -62,6 +93,7 @@ const RosterTab = (() => {
     state.athletes = null;
     state.res = null;
     $('result2').hidden = true;
+    drawn();
   }
 
   function showEmpty() {
@@ -203,6 +235,7 @@ const RosterTab = (() => {
       $('outsidetable').replaceChildren();
       for (const id of ['p4', 'p5', 'p11']) $(id).textContent = '';
       $('dl2').disabled = true;
+      drawn();
       return;
     }
     $('dl2').disabled = false;
@@ -224,6 +257,7 @@ const RosterTab = (() => {
     drawLevel(res);
     drawOutside(res);
     updateLines();
+    drawn();
   }
 
   function drawFacts(res) {
@@ -439,6 +473,7 @@ const RosterTab = (() => {
     table.querySelector('.grandsum').textContent = String(state.res.total + coaches);
     hideSaved();
     updateLines();
+    drawn();
   }
 
   // ---- saving: the workbook is built now, so it holds the coach numbers on show
@@ -471,5 +506,16 @@ const RosterTab = (() => {
     Shell.onRerender(rerender);
   }
 
-  return { start, handleHtml, recalcRoster, countRoster, removeRoster, renderRoster, updateLines, selectedIds };
+  return {
+    start,
+    handleHtml,
+    recalcRoster,
+    countRoster,
+    removeRoster,
+    renderRoster,
+    updateLines,
+    selectedIds,
+    onDraw,
+    reportPart,
+  };
 })();

@@ -11,6 +11,7 @@ const Shell = (() => {
   const TABS = [
     ['tab-pdf', 'pane-pdf'],
     ['tab-roster', 'pane-roster'],
+    ['tab-report', 'pane-report'],
   ];
   const DARK_QUERY = '(prefers-color-scheme: dark)';
 
