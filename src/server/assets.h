@@ -17,8 +17,6 @@ struct Asset {
     std::string_view bytes;                    // built-in bytes, or a view of `owned`
     std::shared_ptr<const std::string> owned;  // set for files that came with an update
     std::string content_type;
-    // What a response is sent from: `bytes`, or the system's copy of them.
-    std::shared_ptr<const platform::SendableBytes> sendable = nullptr;
 };
 
 using AssetTable = std::vector<Asset>;

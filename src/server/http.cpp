@@ -186,13 +186,6 @@ void send_response(const platform::Socket& s, int status, std::string_view conte
     platform::shutdown_send(s);
 }
 
-void send_response(const platform::Socket& s, int status, std::string_view content_type,
-                   std::string_view extra_headers, const platform::SendableBytes& body) {
-    std::string head = response_head(status, content_type, extra_headers, body.bytes().size());
-    (void)platform::send_all(s, head, body);  // a failed send has nobody to tell
-    platform::shutdown_send(s);
-}
-
 HeadScan scan_head(std::string_view buffered) {
     if (buffered.size() >= 4) {
         std::size_t k = buffered.find("\r\n\r\n");

@@ -50,10 +50,6 @@ std::string_view common_headers();
 void send_response(const platform::Socket& s, int status, std::string_view content_type,
                    std::string_view extra_headers, std::string_view body);
 
-// The same for bytes that are sent often (a page file).
-void send_response(const platform::Socket& s, int status, std::string_view content_type,
-                   std::string_view extra_headers, const platform::SendableBytes& body);
-
 // Shorthand for a "text/plain; charset=utf-8" response.
 inline void send_text(const platform::Socket& s, int status, std::string_view body,
                       std::string_view extra_headers = {}) {
