@@ -14,7 +14,8 @@ AssetTable builtin_assets() {
     for (std::size_t i = 0; i < kEmbeddedFileCount; ++i) {
         const EmbeddedFile& f = kEmbeddedFiles[i];
         std::string_view bytes(f.data, f.size);
-        table.push_back({f.path, bytes, nullptr, std::string(content_type_for(f.name).value_or(kOctetStream))});
+        table.push_back(
+            {f.path, bytes, nullptr, std::string(content_type_for(f.name).value_or(kOctetStream))});
     }
     return table;
 }
@@ -45,8 +46,12 @@ const Asset* find_asset(const AssetTable& table, std::string_view path) {
     return nullptr;
 }
 
-void serve_asset(const platform::Socket& s, const Asset& asset) {
-    send_response(s, 200, asset.content_type, {}, asset.bytes);
+Response asset_response(const Asset& asset) {
+    Response r;
+    r.content_type = asset.content_type;
+    r.file = asset.bytes;
+    r.owner = asset.owned;
+    return r;
 }
 
 }  // namespace brantelo

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/net.h"
+#include "server/http.h"
 #include "server/version.h"
 
 namespace brantelo {
@@ -35,7 +35,8 @@ AssetTable overlay(const std::vector<UpdateEntry>& entries);
 
 const Asset* find_asset(const AssetTable& table, std::string_view path);
 
-void serve_asset(const platform::Socket& s, const Asset& asset);
+// The 200 response of a page file; its bytes are not copied.
+Response asset_response(const Asset& asset);
 
 struct UpdateInForce {
     Version version;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "base/hex.h"
 #include "base/text.h"
@@ -184,6 +185,26 @@ void send_response(const platform::Socket& s, int status, std::string_view conte
     std::string head = response_head(status, content_type, extra_headers, body.size());
     (void)platform::send_all(s, head, body);  // a failed send has nobody to tell
     platform::shutdown_send(s);
+}
+
+Response text_response(int status, std::string_view body, std::string_view extra_headers) {
+    Response r;
+    r.status = status;
+    r.headers = std::string(extra_headers);
+    r.body = std::string(body);
+    return r;
+}
+
+Response json_response(int status, std::string body) {
+    Response r;
+    r.status = status;
+    r.content_type = std::string(kJson);
+    r.body = std::move(body);
+    return r;
+}
+
+void send_response(const platform::Socket& s, const Response& r) {
+    send_response(s, r.status, r.content_type, r.headers, r.bytes());
 }
 
 HeadScan scan_head(std::string_view buffered) {
