@@ -4,13 +4,13 @@
 #include <mutex>
 #include <string>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "actions/save_names.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "platform/files.h"
 #include "platform/shell.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 

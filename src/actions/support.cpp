@@ -7,14 +7,14 @@
 #include <string>
 #include <utility>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "actions/prefs.h"
 #include "actions/support_address.h"
 #include "actions/support_form.h"
 #include "actions/support_request.h"
 #include "base/json.h"
 #include "platform/https.h"
-#include "server/limits.h"
-#include "server/messages.h"
 #include "server/version.h"
 
 namespace brantelo {
@@ -79,7 +79,7 @@ Response handle_support_post(const Request& r, const ServerState& server, Action
             st.prefs.support_last = now_seconds();
             save_prefs_locked(st.prefs);
         }
-        return json_response(200, "{\"ok\":true,\"wait\":300}");
+        return json_response(200, "{\"ok\":true,\"wait\":" + std::to_string(kSupportIntervalSeconds) + "}");
     }
 
     SupportRefusal refusal = read_service_refusal(answer->status, answer->body);

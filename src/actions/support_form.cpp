@@ -1,9 +1,9 @@
 // Support messages: checks, the form for the service, and the service's refusal.
 #include "actions/support_form.h"
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "base/text.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 
@@ -17,7 +17,7 @@ bool unreserved(unsigned char c) {
 }
 
 bool allowed_extension(std::string_view ext) {
-    for (std::string_view e : {"pdf", "htm", "html", "png", "jpg", "jpeg", "xlsx", "txt"})
+    for (std::string_view e : kAttachmentExtensions)
         if (ext == e) return true;
     return false;
 }

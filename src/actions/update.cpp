@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "actions/update_check.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "platform/files.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 

@@ -10,7 +10,7 @@
 #include "actions/update.h"
 #include "server/events.h"
 #include "server/guard.h"
-#include "server/limits.h"
+#include "actions/limits.h"
 #include "server/messages.h"
 
 namespace brantelo {

@@ -18,7 +18,7 @@
 #include "server/connections.h"
 #include "server/events.h"
 #include "server/limits.h"
-#include "server/messages.h"
+#include "app/messages.h"
 
 namespace brantelo {
 

@@ -5,7 +5,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shell.h"
-#include "server/messages.h"
+#include "app/messages.h"
 
 namespace brantelo {
 

@@ -11,8 +11,8 @@
 #include "actions/save_names.h"
 #include "base/text.h"
 #include "check.h"
-#include "server/limits.h"
-#include "server/messages.h"
+#include "actions/limits.h"
+#include "actions/messages.h"
 
 using namespace brantelo;
 

@@ -9,7 +9,7 @@
 #include "actions/support_address.h"
 #include "base/text.h"
 #include "check.h"
-#include "server/limits.h"
+#include "actions/limits.h"
 
 using namespace brantelo;
 

@@ -14,7 +14,7 @@
 #include "base/text.h"
 #include "check.h"
 #include "server/http.h"
-#include "server/limits.h"
+#include "actions/limits.h"
 
 using namespace brantelo;
 

@@ -16,8 +16,8 @@
 #include "crypto_stub.h"
 #include "server/assets.h"
 #include "server/content_types.h"
-#include "server/limits.h"
-#include "server/messages.h"
+#include "actions/limits.h"
+#include "actions/messages.h"
 
 using namespace brantelo;
 
