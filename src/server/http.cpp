@@ -4,7 +4,7 @@
 #include <chrono>
 #include <utility>
 
-#include "base/hex.h"
+#include "base/percent.h"
 #include "base/text.h"
 #include "server/limits.h"
 #include "server/messages.h"
@@ -23,23 +23,6 @@ bool has_space_or_control(std::string_view s) {
         auto b = static_cast<unsigned char>(c);
         return b <= 32 || b == 127;
     });
-}
-
-std::optional<std::string> percent_decode(std::string_view v) {
-    std::string out;
-    out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] != '%') {
-            out.push_back(v[i]);
-            continue;
-        }
-        if (i + 2 >= v.size()) return std::nullopt;
-        int hi = hex_digit_value(v[i + 1]), lo = hex_digit_value(v[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    return out;
 }
 
 }  // namespace
@@ -188,19 +171,11 @@ void send_response(const platform::Socket& s, int status, std::string_view conte
 }
 
 Response text_response(int status, std::string_view body, std::string_view extra_headers) {
-    Response r;
-    r.status = status;
-    r.headers = std::string(extra_headers);
-    r.body = std::string(body);
-    return r;
+    return {status, std::string(kTextPlain), std::string(extra_headers), std::string(body), {}, {}};
 }
 
 Response json_response(int status, std::string body) {
-    Response r;
-    r.status = status;
-    r.content_type = std::string(kJson);
-    r.body = std::move(body);
-    return r;
+    return {status, std::string(kJson), {}, std::move(body), {}, {}};
 }
 
 void send_response(const platform::Socket& s, const Response& r) {
@@ -248,7 +223,7 @@ Outcome<std::uint64_t> check_body(const Request& r, std::uint64_t limit) {
         if (h.name == "transfer-encoding") return bad_request();
     std::optional<std::uint64_t> length = declared_length(r);
     if (!length) return Refusal{411, std::string(msg::kNoLength)};
-    if (*length - 1 >= limit) return Refusal{413, std::string(msg::kBodyTooLarge)};
+    if (*length == 0 || *length > limit) return Refusal{413, std::string(msg::kBodyTooLarge)};
     return *length;
 }
 
