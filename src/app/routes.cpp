@@ -4,13 +4,13 @@
 #include <memory>
 #include <utility>
 
+#include "actions/limits.h"
 #include "actions/prefs.h"
 #include "actions/save.h"
 #include "actions/support.h"
 #include "actions/update.h"
 #include "server/events.h"
 #include "server/guard.h"
-#include "actions/limits.h"
 #include "server/messages.h"
 
 namespace brantelo {

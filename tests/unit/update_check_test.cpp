@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "actions/limits.h"
 #include "actions/update_check.h"
 #include "platform/crypto.h"
-#include "actions/limits.h"
 
 namespace brantelo {
 namespace {
