@@ -56,15 +56,15 @@ Response handle_support_post(const Request& r, const ServerState& server, Action
     std::optional<ServiceAddress> address = read_service_address();
     if (!address) return refuse({503, "not_configured", std::string(msg::kSupportNotConfigured), {}});
 
-    std::shared_ptr<const PageData> page = server.current_page();
-    SupportMessage message{
-        request->kind,
-        request->email,
-        request->lang,
-        kProgramVersion.text() + " / " + (page ? page->page_version : kProgramVersion).text(),
-        std::string(request->text),
-        request->name,
-        request->file};
+    // The page in force is set before the server starts and only ever replaced, never cleared.
+    const std::shared_ptr<const PageData> page = server.current_page();
+    SupportMessage message{request->kind,
+                           request->email,
+                           request->lang,
+                           kProgramVersion.text() + " / " + page->page_version.text(),
+                           std::string(request->text),
+                           request->name,
+                           request->file};
     std::optional<std::string> form = support_form(message);
 
     // No lock is held here: the exchange may take minutes.
