@@ -58,11 +58,11 @@ async function main() {
   const kit = { dropFiles, repoRoot };
   const written = [];
   try {
-    // One window of the program: its session cookie serves every later load in this context.
+    // One window of the program: its session cookie serves every later load in this context. It stays
+    // open to the end, so that the program, which ends a while after its last window, waits for every view.
     const program = await browser.newContext();
     const first = await program.newPage();
     await first.goto(host.url, { waitUntil: 'load' });
-    await first.close();
     const webContext = await browser.newContext();
 
     for (const view of views) {
