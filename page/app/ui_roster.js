@@ -271,11 +271,16 @@ const RosterTab = (() => {
     add(t('Мужчин', 'Men'), res.men);
     add(t('Женщин', 'Women'), res.women);
     add(t('Команд', 'Teams'), res.clubs.length);
-    const ages = state.athletes.map((a) => a.age).filter((a) => typeof a === 'number' && Number.isFinite(a));
-    if (ages.length) {
-      const range = Math.min(...ages) + '–' + Math.max(...ages);
-      add(t('Возраст', 'Age'), range + t(' лет', ''));
+    // The smallest and the largest age, looked for in a loop: a long list has more ages than a call
+    // can take as arguments.
+    let youngest = Infinity;
+    let oldest = -Infinity;
+    for (const a of state.athletes) {
+      if (typeof a.age !== 'number' || !Number.isFinite(a.age)) continue;
+      youngest = Math.min(youngest, a.age);
+      oldest = Math.max(oldest, a.age);
     }
+    if (youngest !== Infinity) add(t('Возраст', 'Age'), youngest + '–' + oldest + t(' лет', ''));
   }
 
   function groupColumns(ids) {
