@@ -313,7 +313,8 @@ const Roster = (() => {
 
   // The title: "<td" and anything up to ">", white space, "<em" and anything up to ">", white space,
   // "<b>", a text without "<" that holds "Список", and "</b>"; the first such in the text. All that follows
-  // a tag's ">" is fixed by that ">", so an opening tag whose ">" was tried before is not tried again.
+  // a tag's ">" is fixed by that ">", so an opening tag whose ">" was tried before is not tried again;
+  // tries with ">"s of their own look at stretches of text one after another.
   const TITLE_TD_RE = /<td/gi;
   const TITLE_EM_RE = /<em/iy;
   const TITLE_B_RE = /<b>/iy;
@@ -325,7 +326,6 @@ const Roster = (() => {
     const emEnd = forwardFinder(html, '>');
     const textEnd = forwardFinder(html, '<');
     let lastTd = -1;
-    let lastEm = -1;
     let work = 0;
     for (let at = 0; ;) {
       const td = nextMatch(TITLE_TD_RE, html, at);
@@ -343,8 +343,6 @@ const Roster = (() => {
       if (!matchesAt(TITLE_EM_RE, html, em)) continue;
       const q2 = emEnd(em + 3);
       if (q2 < 0) return '';
-      if (q2 === lastEm) continue;
-      lastEm = q2;
       const b = skipWs(html, q2 + 1);
       if (!matchesAt(TITLE_B_RE, html, b)) continue;
       const end = textEnd(b + 3);
