@@ -241,7 +241,8 @@ const Roster = (() => {
   }
 
   function cellText(inner) {
-    const s = decodeRefs(stripTags(inner.replace(BR_RE, '\n')));
+    let s = inner.includes('<') ? stripTags(inner.replace(BR_RE, '\n')) : inner;
+    if (s.includes('&')) s = decodeRefs(s);
     return s.replace(/[ \t\r\u00a0]+/g, ' ');
   }
 
