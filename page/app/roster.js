@@ -113,13 +113,6 @@ const Roster = (() => {
     }
   }
 
-  // Where a global pattern next matches in s at or after `from`, or -1.
-  function nextMatch(re, s, from) {
-    re.lastIndex = from;
-    const m = re.exec(s);
-    return m ? m.index : -1;
-  }
-
   // Whether a sticky pattern matches in s exactly at `at`.
   function matchesAt(re, s, at) {
     re.lastIndex = at;
@@ -254,26 +247,158 @@ const Roster = (() => {
   const CELL_OPEN_RE = /<t[dh]\b/gi;
   const CELL_STOP_RE = /<t[dh]\b|<\/tr/gi;
 
+  // Where a global pattern (of matches no longer than SEEK_REACH characters) next matches in s at or after
+  // `from`, or -1: looked for in windows of LONG_CELL characters, with a pause after each window.
+  const SEEK_REACH = 8;
+  function* seek(re, s, from) {
+    for (let a = from; a < s.length; a += LONG_CELL) {
+      re.lastIndex = 0;
+      const m = re.exec(s.slice(a, a + LONG_CELL + SEEK_REACH));
+      if (m && m.index < LONG_CELL) return a + m.index;
+      if (a + LONG_CELL < s.length) yield;
+    }
+    return -1;
+  }
+
   // The next piece at or after `from`: [tag, start, end], or null when no further tag is closed.
-  function nextPiece(s, from, openRe, stopRe) {
-    const open = nextMatch(openRe, s, from);
+  function* nextPiece(s, from, openRe, stopRe) {
+    const open = yield* seek(openRe, s, from);
     if (open < 0) return null;
     // Every later opening tag would need a ">" after this one's: none here means none there.
     const gt = s.indexOf('>', open + 3);
     if (gt < 0) return null;
-    const stop = nextMatch(stopRe, s, gt + 1);
+    const stop = yield* seek(stopRe, s, gt + 1);
     return [open, gt + 1, stop < 0 ? s.length : stop];
   }
 
-  // One cell's lines given to the header test of its row.
-  function headerStep(found, lines, index) {
-    const joined = lines.filter((l) => l !== '').join(' ');
-    for (const [key, re] of HEADER_KEYS) {
-      if (!(key in found.map) && re.test(joined)) {
-        found.map[key] = index;
-        found.count++;
+  // A cell's lines as the header test sees them: the lines that are not empty, joined with spaces.
+  function joinedLines(lines) {
+    return lines.filter((l) => l !== '').join(' ');
+  }
+
+  // The header test of a row gives the cell to one key: true when `key` takes it.
+  function takeKey(found, key, re, joined, index) {
+    if (key in found.map || !re.test(joined)) return false;
+    found.map[key] = index;
+    found.count++;
+    return true;
+  }
+
+  function headerStep(found, joined, index) {
+    for (const [key, re] of HEADER_KEYS) if (takeKey(found, key, re, joined, index)) break;
+  }
+
+  // ---- a very long cell, read in stretches
+  //
+  // The same passes as cellText and the header test, each over stretches of about LONG_CELL characters
+  // cut where no match of the pass can straddle the cut: a line-break tag holds one "<", a character
+  // reference one "&" (at its start), a run of spaces no other character, a line no line feed. A match
+  // is replaced by splitting at the matches and joining the parts: replace() would give a text made of
+  // as many pieces as there are matches, which is slow to join.
+  const LONG_CELL = 1 << 16;
+  const BR_AT_RE = rx('<br\\s*\\/?>', 'iy');
+
+  // Whether the ">" at q ends a line-break tag.
+  function endsBreak(s, q) {
+    let k = q - 1;
+    if (s[k] === '/') k--;
+    while (k >= 0 && isWs(s.charCodeAt(k))) k--;
+    return k >= 2 && (s[k] === 'r' || s[k] === 'R') && (s[k - 1] === 'b' || s[k - 1] === 'B') && s[k - 2] === '<';
+  }
+
+  // s[a, b) with each line-break tag made a line feed, in stretches cut before a "<".
+  function* breaksToLineFeeds(s, a, b, out) {
+    while (a < b) {
+      let cut = a + LONG_CELL < b ? s.indexOf('<', a + LONG_CELL) : b;
+      if (cut < 0 || cut > b) cut = b;
+      out.push(s.slice(a, cut).split(BR_RE).join('\n'));
+      a = cut;
+      yield;
+    }
+  }
+
+  // `fn` applied to stretches of s, each cut where cutAt(s, from) says: at or after `from`, or -1 for the end.
+  function* inStretches(s, cutAt, fn) {
+    const out = [];
+    for (let a = 0; a < s.length;) {
+      let cut = a + LONG_CELL < s.length ? cutAt(s, a + LONG_CELL) : -1;
+      if (cut < 0) cut = s.length;
+      out.push(fn(s.slice(a, cut)));
+      a = cut;
+      yield;
+    }
+    return out.join('');
+  }
+
+  // Before the next "&"; before the next character that is no space, tab, carriage return or no-break space.
+  const beforeAmp = (s, from) => s.indexOf('&', from);
+  const SPACE_RUN = new Set([32, 9, 13, 0xa0]);
+  function beforeNonSpace(s, from) {
+    while (from < s.length && SPACE_RUN.has(s.charCodeAt(from))) from++;
+    return from;
+  }
+
+  function* longCellLines(inner) {
+    // Tags out, line-break tags in as line feeds. A tag runs from a "<" that opens no line-break tag to
+    // the first ">" that ends none (line-break tags inside it go with it); with no such ">", the rest is text.
+    const pieces = [];
+    let work = 0;
+    for (let at = 0; ;) {
+      let lt = inner.indexOf('<', at);
+      while (lt >= 0 && matchesAt(BR_AT_RE, inner, lt)) {
+        lt = inner.indexOf('<', BR_AT_RE.lastIndex);
+        if (++work >= READ_STEP >> 4) {
+          work = 0;
+          yield;
+        }
+      }
+      yield* breaksToLineFeeds(inner, at, lt < 0 ? inner.length : lt, pieces);
+      if (lt < 0) break;
+      let gt = inner.indexOf('>', lt + 1);
+      while (gt >= 0 && endsBreak(inner, gt)) {
+        gt = inner.indexOf('>', gt + 1);
+        if (++work >= READ_STEP >> 4) {
+          work = 0;
+          yield;
+        }
+      }
+      if (gt < 0) {
+        yield* breaksToLineFeeds(inner, lt, inner.length, pieces);
         break;
       }
+      at = gt + 1;
+      if (++work >= READ_STEP >> 4) {
+        work = 0;
+        yield;
+      }
+    }
+    let s = pieces.join('');
+    yield;
+    if (s.includes('&')) s = yield* inStretches(s, beforeAmp, decodeRefs);
+    s = yield* inStretches(s, beforeNonSpace, (x) => x.split(/[ \t\r\u00a0]+/).join(' '));
+    const lines = [];
+    for (let a = 0; ;) {
+      let cut = a + LONG_CELL < s.length ? s.indexOf('\n', a + LONG_CELL) : -1;
+      const part = s.slice(a, cut < 0 ? s.length : cut).split('\n');
+      for (const line of part) lines.push(trimWs(line));
+      yield;
+      if (cut < 0) break;
+      a = cut + 1;
+    }
+    return lines;
+  }
+
+  function* longHeaderStep(found, lines, index) {
+    const parts = [];
+    for (let a = 0; a < lines.length; a += LONG_CELL) {
+      const part = joinedLines(lines.slice(a, a + LONG_CELL));
+      if (part !== '') parts.push(part);
+      yield;
+    }
+    const joined = parts.join(' ');
+    for (const [key, re] of HEADER_KEYS) {
+      yield;
+      if (takeKey(found, key, re, joined, index)) break;
     }
   }
 
@@ -329,7 +454,7 @@ const Roster = (() => {
     let lastTd = -1;
     let work = 0;
     for (let at = 0; ;) {
-      const td = nextMatch(TITLE_TD_RE, html, at);
+      const td = yield* seek(TITLE_TD_RE, html, at);
       if (td < 0) return '';
       at = td + 3;
       if (++work >= READ_STEP >> 4) {
@@ -361,7 +486,7 @@ const Roster = (() => {
     const seen = new Set();
     let map = null;
     let work = 0;
-    for (let row = nextPiece(html, 0, ROW_OPEN_RE, ROW_STOP_RE); row;) {
+    for (let row = yield* nextPiece(html, 0, ROW_OPEN_RE, ROW_STOP_RE); row;) {
       const rowText = html.slice(row[1], row[2]);
       const next = row[2];
       // The header test sees every cell; of the cells only those the column map reads are kept.
@@ -369,9 +494,16 @@ const Roster = (() => {
       const wanted = map ? new Set(Object.values(map)) : null;
       const kept = new Map();
       let cellCount = 0;
-      for (let cell = nextPiece(rowText, 0, CELL_OPEN_RE, CELL_STOP_RE); cell;) {
-        const lines = cellText(rowText.slice(cell[1], cell[2])).split('\n').map(trimWs);
-        headerStep(found, lines, cellCount);
+      for (let cell = yield* nextPiece(rowText, 0, CELL_OPEN_RE, CELL_STOP_RE); cell;) {
+        const inner = rowText.slice(cell[1], cell[2]);
+        let lines;
+        if (inner.length > LONG_CELL) {
+          lines = yield* longCellLines(inner);
+          yield* longHeaderStep(found, lines, cellCount);
+        } else {
+          lines = cellText(inner).split('\n').map(trimWs);
+          headerStep(found, joinedLines(lines), cellCount);
+        }
         if (wanted && wanted.has(cellCount)) kept.set(cellCount, lines);
         cellCount++;
         work += cell[2] - cell[0] + lines.length + 16;
@@ -379,9 +511,9 @@ const Roster = (() => {
           work = 0;
           yield;
         }
-        cell = nextPiece(rowText, cell[2], CELL_OPEN_RE, CELL_STOP_RE);
+        cell = yield* nextPiece(rowText, cell[2], CELL_OPEN_RE, CELL_STOP_RE);
       }
-      row = nextPiece(html, next, ROW_OPEN_RE, ROW_STOP_RE);
+      row = yield* nextPiece(html, next, ROW_OPEN_RE, ROW_STOP_RE);
       if (!cellCount) continue;
       if (isHeader(found)) {
         map = found.map;
@@ -401,20 +533,44 @@ const Roster = (() => {
           yield;
         }
         const raw = trimWs(names[i]);
+        if (raw.length > LONG_CELL) yield;
         if (raw === '' || !LETTER_RE.test(raw) || !raw.includes(',')) continue;
         const dob = value('dob', i);
-        const ym = YEAR_END_RE.exec(dob) || /\d{4}/.exec(value('year', i));
-        const am = AGE_RE.exec(value('age', i));
+        const yearText = value('year', i);
+        const ageText = value('age', i);
         const rankRaw = value('rank', i);
+        const sexText = value('sex', i);
+        const clubText = value('club', i);
+        // An athlete with very long fields is taken a field or two at a time.
+        const long =
+          raw.length +
+            dob.length +
+            yearText.length +
+            ageText.length +
+            rankRaw.length +
+            sexText.length +
+            clubText.length >
+          LONG_CELL;
+        if (long) yield;
+        const ym = YEAR_END_RE.exec(dob) || /\d{4}/.exec(yearText);
+        const am = AGE_RE.exec(ageText);
+        if (long) yield;
+        const rank = normRank(rankRaw);
+        if (long) yield;
+        const name = squeezeWs(dropWsBeforeComma(raw));
+        if (long) yield;
+        const sex = normSex(sexText);
+        const club = squeezeWs(clubText);
+        if (long) yield;
         const rec = {
-          name: squeezeWs(dropWsBeforeComma(raw)),
-          sex: normSex(value('sex', i)),
+          name,
+          sex,
           dob,
           year: ym ? parseInt(ym[1] || ym[0], 10) : null,
           age: am ? parseInt(am[1], 10) : null,
-          club: squeezeWs(value('club', i)),
+          club,
           rankRaw,
-          rank: normRank(rankRaw),
+          rank,
         };
         const key = rec.name + '|' + (rec.dob || (rec.year === null ? '' : String(rec.year))) + '|' + rec.club;
         if (seen.has(key)) continue;

@@ -244,6 +244,62 @@ function randomList(r) {
   return chars.join('');
 }
 
+// Cells longer than 64 Ki characters are read in stretches: the same texts come out.
+test('very long cells: hostile runs inside them read as the rules say', () => {
+  const N = 100_000;
+  const name = (html) => plain(Roster.parseHtml(html).athletes.map((a) => a.name));
+  const cases = [
+    ['a run of "<"', 'ИВАНОВ, Иван ' + '<'.repeat(N), ['ИВАНОВ, Иван ' + '<'.repeat(N)]],
+    ['a run of "<br"', 'ИВАНОВ, Иван' + '<br'.repeat(N), ['ИВАНОВ, Иван' + '<br'.repeat(N)]],
+    ['"<t" with no more', 'ИВАНОВ, Иван' + '<t'.repeat(N), ['ИВАНОВ, Иван' + '<t'.repeat(N)]],
+    ['a run of "<" to a ">"', 'ИВАНОВ, ' + '<'.repeat(N) + '>Иван', ['ИВАНОВ, Иван']],
+    ['a long tag', 'ИВАНОВ, Иван<b title="' + 'x'.repeat(N) + '">', ['ИВАНОВ, Иван']],
+    // A tag runs over line-break tags inside it to the first ">" of its own; an open one keeps them.
+    ['line breaks inside a tag', 'ИВАНОВ, <i a="' + '<br>'.repeat(N) + '">Иван', ['ИВАНОВ, Иван']],
+    ['an open tag after line breaks', 'А, б' + '<br>'.repeat(N) + 'В, г <i' + '<br>'.repeat(3), ['А, б', 'В, г <i']],
+    ['spaces across stretches', 'ИВАНОВ,' + ' \t\u00a0'.repeat(N) + 'Иван', ['ИВАНОВ, Иван']],
+    ['references across stretches', '&#1040;, '.repeat(N) + 'б', ['А, ' + 'А, '.repeat(N - 1) + 'б']],
+  ];
+  for (const [label, cell, want] of cases) assert.deepEqual(name(HEAD + ROW(cell)), want, label);
+  // A run of spaces across stretches is one space also where nothing squeezes it later (the rank as listed).
+  const rank = Roster.parseHtml(HEAD + `<tr><td>А, б<td>М<td>12<td>Клуб<td>I${' \t\u00a0'.repeat(N)}р.`);
+  assert.deepEqual(plain(rank.athletes.map((a) => [a.rankRaw, a.rank])), [['I р.', 'I']]);
+  // A heading cell whose text comes after very many empty lines is still a heading.
+  const late = Roster.parseHtml(
+    '<table><tr><th>Имя<th>Пол<th>' + '<br>'.repeat(N) + 'Клуб\n<tr><td>А, б<td>М<td>Волна',
+  ).athletes;
+  assert.deepEqual(plain(late.map((a) => [a.name, a.club])), [['А, б', 'Волна']]);
+});
+
+test('very long cells read as before', () => {
+  const N = 100_000;
+  // Shapes the readers as they were read in time proportional to their length.
+  const linear = HOSTILE_SHAPES.filter((s) => /"<\/tr"|"<\/table"|title|"&|quote|many lines/.test(s.name));
+  assert.ok(linear.length >= 8);
+  for (const shape of linear) {
+    const long = shape.unit.repeat(Math.ceil(N / shape.unit.length));
+    sameAsBefore(HEAD + ROW('ПЕРВЫЙ, Пётр' + long) + ROW('ВТОРОЙ, Иван'), `${shape.name} in a long name`);
+    sameAsBefore(HEAD + '<tr><td>Б, в<td>М<td>12<td>' + long + '<td>КМС\n', `${shape.name} in a long club`);
+  }
+  // Random long cells of every kind of token, closed at the end, in names, clubs and headings.
+  for (let i = 0; i < 12; i++) {
+    const seed = SEED + 300000 + i;
+    const r = random(seed);
+    let cell = '';
+    while (cell.length < 70_000 + r.int(80_000)) cell += r.pick(r.chance(0.5) ? NOISE : VALUES);
+    cell += '>';
+    const html =
+      HEAD +
+      r.pick([
+        ROW('А, б' + cell),
+        `<tr><td>А, б<br>В, г<td>М<br>Ж<td>12<td>${cell}<td>КМС\n`,
+        `<tr><th>Имя<th>${cell}\n`,
+      ]) +
+      ROW('ВТОРОЙ, Иван');
+    sameAsBefore(html, `READER_SEED=${seed}`);
+  }
+});
+
 test('random lists read as before (seeded)', () => {
   let withAthletes = 0;
   let withTitle = 0;
