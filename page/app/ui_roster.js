@@ -73,7 +73,7 @@ const RosterTab = (() => {
   // ---- reading a list without holding the page: a slice of reading, then the browser's turn
 
   // A slice of reading is at most about this long before the page draws and answers again.
-  const SLICE_MS = 50;
+  const SLICE_MS = 30;
   const turns = new MessageChannel();
   const waiting = [];
   turns.port1.onmessage = () => waiting.shift()();
