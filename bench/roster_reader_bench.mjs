@@ -4,6 +4,7 @@
 // items over many baselines, and other spreads). Prints figures only.
 //
 //   node bench/roster_reader_bench.mjs [--reference] [--cap seconds] [--sizes 1,4,16] [--items 10000,20000,40000]
+//                                      [--shapes text]   (only the list shapes whose names hold the text)
 //
 // --reference times the copies of the readers as they stood before they were made linear
 // (tests/page/reference/); a case still running after --cap seconds (default 20) is stopped and shown as
@@ -107,7 +108,8 @@ if (!isMainThread) {
 
   const who = reference ? 'the readers as they were (tests/page/reference)' : 'the page readers';
   console.log(`Athlete lists, ${who}: decodeBytes + parseHtml, ms per MiB at ${sizes.join(', ')} MiB`);
-  const shapes = ['ordinary list', ...HOSTILE_SHAPES.map((s) => s.name)];
+  const only = opt('--shapes', '');
+  const shapes = ['ordinary list', ...HOSTILE_SHAPES.map((s) => s.name).filter((n) => n.includes(only))];
   const width = Math.max(...shapes.map((s) => s.length)) + 2;
   let ordinary = null;
   for (const shape of shapes) {
