@@ -101,6 +101,38 @@ const RosterTab = (() => {
     $('empty2').hidden = false;
   }
 
+  // ---- reading a list without holding the page: a slice of reading, then the browser's turn
+
+  // A slice of reading is at most about this long before the page draws and answers again.
+  const SLICE_MS = 30;
+  const turns = new MessageChannel();
+  const waiting = [];
+  turns.port1.onmessage = () => waiting.shift()();
+
+  // A turn of the event loop, with the timers, input and drawing that are due. A message is used rather
+  // than a timer: timers of a window in the background wait a second or more.
+  function nextTurn() {
+    return new Promise((resolve) => {
+      waiting.push(resolve);
+      turns.port2.postMessage(null);
+    });
+  }
+
+  // Runs the reading generator `steps` a slice at a time; its result. The browser has its turn before the
+  // first slice too, so the reading status line is on screen before the reading starts (also between files).
+  async function readInSlices(steps) {
+    await nextTurn();
+    let sliceStart = performance.now();
+    for (;;) {
+      const step = steps.next();
+      if (step.done) return step.value;
+      if (performance.now() - sliceStart >= SLICE_MS) {
+        await nextTurn();
+        sliceStart = performance.now();
+      }
+    }
+  }
+
   // ---- the file list: the hooks the shared machinery calls
 
   const tab = {
@@ -110,8 +142,8 @@ const RosterTab = (() => {
     reading: () => t('Читаю список…', 'Reading the list…'),
     failure: (err) =>
       t('Не удалось прочитать файл: ', 'Could not read the file: ') + (err && err.message ? err.message : String(err)),
-    read(bytes, item) {
-      const { athletes, title } = Roster.parseHtml(Roster.decodeBytes(bytes));
+    async read(bytes, item) {
+      const { athletes, title } = await readInSlices(Roster.readList(bytes));
       item.athletes = athletes;
       item.title = title;
     },
@@ -272,11 +304,16 @@ const RosterTab = (() => {
     add(t('Мужчин', 'Men'), res.men);
     add(t('Женщин', 'Women'), res.women);
     add(t('Команд', 'Teams'), res.clubs.length);
-    const ages = state.athletes.map((a) => a.age).filter((a) => typeof a === 'number' && Number.isFinite(a));
-    if (ages.length) {
-      const range = Math.min(...ages) + '–' + Math.max(...ages);
-      add(t('Возраст', 'Age'), range + t(' лет', ''));
+    // The smallest and the largest age, looked for in a loop: a long list has more ages than a call
+    // can take as arguments.
+    let youngest = Infinity;
+    let oldest = -Infinity;
+    for (const a of state.athletes) {
+      if (typeof a.age !== 'number' || !Number.isFinite(a.age)) continue;
+      youngest = Math.min(youngest, a.age);
+      oldest = Math.max(oldest, a.age);
     }
+    if (youngest !== Infinity) add(t('Возраст', 'Age'), youngest + '–' + oldest + t(' лет', ''));
   }
 
   function headCell(text, className) {
