@@ -15,7 +15,7 @@
 namespace {
 
 // The vectors in the repository, named by the build (tests/fixtures/wycheproof).
-const std::string vectors_path = BRANTELO_WYCHEPROOF_FILE;
+constexpr const char kVectorsFile[] = BRANTELO_WYCHEPROOF_FILE;
 
 // Wine's CNG (through its crypto library) refuses this one valid point-doubling case; real Windows and
 // OpenSSL accept it. The expectation can only excuse a valid case refused, never an invalid one accepted.
@@ -31,7 +31,7 @@ bool running_under_wine() {
 }
 
 TEST(Wycheproof, EveryValidSignatureIsAcceptedAndEveryInvalidOneRefused) {
-    const std::vector<wycheproof::Case> cases = wycheproof::load(vectors_path);
+    const std::vector<wycheproof::Case> cases = wycheproof::load(kVectorsFile);
     ASSERT_EQ(cases.size(), 262u);
     const std::set<int> known_refusals =
         running_under_wine() ? std::set<int>{kWineRefusesPointDoubling} : std::set<int>{};
