@@ -117,15 +117,27 @@ const Shell = (() => {
     for (const b of document.querySelectorAll('[data-set-lang]')) pressed(b, b.dataset.setLang === LANG);
   }
 
-  // Sent without waiting: the reply and any failure are ignored, the settings in memory stay.
-  function savePrefs() {
-    if (IS_APP) {
-      const query = `theme=${prefs.theme}&size=${prefs.size}&lang=${LANG}&calc=${prefs.calc}`;
+  // The program keeps the settings through POST /prefs, one request at a time: changes made while one is
+  // on its way wait, and only the newest of them is sent, once, when it is done (so the record stored last
+  // is always the user's last choice). The reply and any failure are ignored; the settings in memory stay.
+  let prefsChain = Promise.resolve();
+  let prefsTicket = 0;
+  function postPrefs(query) {
+    const ticket = ++prefsTicket;
+    prefsChain = prefsChain.then(async () => {
+      if (prefsTicket !== ticket) return;
       try {
-        fetch('/prefs?' + query, { method: 'POST', credentials: 'same-origin' }).catch(() => {});
+        await fetch('/prefs?' + query, { method: 'POST', credentials: 'same-origin' });
       } catch {
         // ignored: the Page goes on with the settings in memory
       }
+    });
+    return prefsChain;
+  }
+
+  function savePrefs() {
+    if (IS_APP) {
+      postPrefs(`theme=${prefs.theme}&size=${prefs.size}&lang=${LANG}&calc=${prefs.calc}`);
       return;
     }
     try {

@@ -1,5 +1,6 @@
 // Shared set-up of the browser tests: Debian's Chromium through playwright-core, the real Host (from
-// tests/host/harness.mjs: a temporary home and data folder, the program named by BRANTELO_HOST), the web
+// tests/host/harness.mjs: a home and data folder of its own, removed when the test that started it ends;
+// the program named by BRANTELO_HOST), the web
 // version served by a static file server of our own at "localhost", the axe-core check, and dropping
 // files that the page itself builds.
 //

@@ -4,8 +4,24 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { forAllTests, launchBrowser, openProgram, startHost, hostPrefs, axeSerious, openMenu } from './helpers.mjs';
+import {
+  forAllTests,
+  launchBrowser,
+  openProgram,
+  startHost,
+  hostPrefs,
+  axeSerious,
+  openMenu,
+  waitFor,
+} from './helpers.mjs';
 import { PDF, give, settled, expected } from './results_fixtures.mjs';
+
+// The stored `calc` once the page's settings request has reached the Host (it sends one at a time, so
+// the newest may still wait for the one before it): waits up to the usual time for `want`.
+async function storedCalc(page, want) {
+  await waitFor(async () => (await hostPrefs(page)).calc === want);
+  return (await hostPrefs(page)).calc;
+}
 
 const shared = forAllTests({ browser: launchBrowser });
 
@@ -186,13 +202,13 @@ test('every swim counts separately when asked; the count follows every option at
     assert.ok((await facts(page)).includes('учтено: 14'));
   }
   // Neither every swim nor the pool is stored; no file is read again.
-  assert.equal((await hostPrefs(page)).calc, 't');
+  assert.equal(await storedCalc(page, 't'), 't');
   assert.deepEqual(
     requests.filter((p) => p !== '/prefs' && p !== '/prefs.js'),
     [],
   );
   await page.uncheck('#bytime');
-  assert.equal((await hostPrefs(page)).calc, '');
+  assert.equal(await storedCalc(page, ''), '');
   assert.deepEqual(problems, []);
 });
 
@@ -212,7 +228,7 @@ test('the youth box adds three tiles and columns, stores "y", and is still ticke
   assert.equal(await page.$$eval('#clubtable thead th', (l) => l.length), 2 + 9 + 1);
   assert.equal(await text(page, '#line'), (await expected(page, [PDF.day], { youth: true })).line);
   assert.equal(await visible(page, '#youthset'), true);
-  assert.equal((await hostPrefs(page)).calc, 'y');
+  assert.equal(await storedCalc(page, 'y'), 'y');
   await win.close();
   await first.stop();
 
