@@ -77,8 +77,14 @@ const RosterTab = (() => {
     chips: $('chips2'),
     note: $('filesnote2'),
     reading: () => t('Читаю список…', 'Reading the list…'),
-    failure: (err) =>
-      t('Не удалось прочитать файл: ', 'Could not read the file: ') + (err && err.message ? err.message : String(err)),
+    failure: (err, item) =>
+      t(
+        `Не удалось прочитать файл «${item ? item.name : ''}»: `,
+        `Could not read the file “${item ? item.name : ''}”: `,
+      ) + (err && err.message ? err.message : String(err)),
+    gaveNothing: (item) => !(item.athletes && item.athletes.length),
+    nothing: (name) =>
+      t(`В файле «${name}» не найдено ни одного спортсмена.`, `No athlete was found in the file “${name}”.`),
     read(bytes, item) {
       const { athletes, title } = Roster.parseHtml(Roster.decodeBytes(bytes));
       item.athletes = athletes;
@@ -157,10 +163,11 @@ const RosterTab = (() => {
       showEmpty();
       status(
         $('status2'),
-        t(
-          'В файле не нашлось спортсменов. Нужен отчёт Splash «Список спортсменов» в формате HTML со столбцами «Имя», «Пол», «Возраст», «Клуб» и разрядом.',
-          'No athletes were found in the file. The Splash “Athlete list” report in HTML format is needed, with the name, sex, age, club and rank columns.',
-        ),
+        () =>
+          t(
+            'В файле не нашлось спортсменов. Нужен отчёт Splash «Список спортсменов» в формате HTML со столбцами «Имя», «Пол», «Возраст», «Клуб» и разрядом.',
+            'No athletes were found in the file. The Splash “Athlete list” report in HTML format is needed, with the name, sex, age, club and rank columns.',
+          ),
         'err',
       );
       return;
@@ -213,9 +220,17 @@ const RosterTab = (() => {
     status(
       warn,
       out
-        ? t(
-            `${out} спортсменов не попали ни в одну отмеченную группу. Они есть в таблице команд в столбце «Вне групп», но не входят в п.8. Проверьте, все ли группы отмечены.`,
-            `${out} athletes did not fall into any ticked group. They are in the teams table in the “Вне групп” column but are not included in item 8. Check that all groups are ticked.`,
+        ? Shell.plural(
+            out,
+            [
+              `${out} спортсмен не попал ни в одну отмеченную группу. Он есть в таблице команд в столбце «Вне групп», но не входит в п.8. Проверьте, все ли группы отмечены.`,
+              `${out} спортсмена не попали ни в одну отмеченную группу. Они есть в таблице команд в столбце «Вне групп», но не входят в п.8. Проверьте, все ли группы отмечены.`,
+              `${out} спортсменов не попали ни в одну отмеченную группу. Они есть в таблице команд в столбце «Вне групп», но не входят в п.8. Проверьте, все ли группы отмечены.`,
+            ],
+            [
+              `${out} athlete did not fall into any ticked group. The athlete is in the teams table in the “Вне групп” column but is not included in item 8. Check that all groups are ticked.`,
+              `${out} athletes did not fall into any ticked group. They are in the teams table in the “Вне групп” column but are not included in item 8. Check that all groups are ticked.`,
+            ],
           )
         : '',
       'err',
@@ -242,7 +257,7 @@ const RosterTab = (() => {
     const ages = state.athletes.map((a) => a.age).filter((a) => typeof a === 'number' && Number.isFinite(a));
     if (ages.length) {
       const range = Math.min(...ages) + '–' + Math.max(...ages);
-      add(t('Возраст', 'Age'), range + t(' лет', ''));
+      add(t('Возраст', 'Age'), range + t(' ' + Shell.plural(Math.max(...ages), ['год', 'года', 'лет'], []), ''));
     }
   }
 
@@ -395,7 +410,8 @@ const RosterTab = (() => {
       return;
     }
     box.hidden = false;
-    box.querySelector('summary').textContent = t(`Вне групп: ${n} спортсменов`, `Outside the groups: ${n} athletes`);
+    const athletes = Shell.plural(n, ['спортсмен', 'спортсмена', 'спортсменов'], ['athlete', 'athletes']);
+    box.querySelector('summary').textContent = t(`Вне групп: ${n} ${athletes}`, `Outside the groups: ${n} ${athletes}`);
     const head = el('tr');
     head.append(
       headCell(t('Фамилия, Имя', 'Name'), 'left'),

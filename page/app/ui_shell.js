@@ -45,29 +45,93 @@ const Shell = (() => {
   const lang = () => LANG;
   const t = (ru, en) => (LANG === 'en' ? en : ru);
 
+  // The noun for a count in the language in use: Russian takes the form of 1 (also 21, 101), of 2-4
+  // (also 22-24) or of 5 (also 11-14); English the singular for 1 only. ru: [one, few, many], en: [one, other].
+  function plural(n, ru, en) {
+    const k = Math.abs(Math.trunc(Number(n) || 0));
+    if (LANG === 'en') return k === 1 ? en[0] : en[1];
+    const last = k % 10;
+    const lastTwo = k % 100;
+    if (last === 1 && lastTwo !== 11) return ru[0];
+    if (last >= 2 && last <= 4 && (lastTwo < 10 || lastTwo >= 20)) return ru[1];
+    return ru[2];
+  }
+
+  // A number with a fixed count of decimals, with the decimal comma in Russian.
+  const decimal = (x, digits) => {
+    const text = Number(x).toFixed(digits);
+    return LANG === 'en' ? text : text.replace('.', ',');
+  };
+
+  const MIB = 1048576;
+  // A size in MiB shown beside its limit: to the nearest whole MiB, or, where that would read as the
+  // limit itself, to one decimal rounded up, so that a size over the limit never reads as equal to it.
+  function mib(bytes, limitBytes) {
+    const whole = Math.round(bytes / MIB);
+    if (whole !== Math.round(limitBytes / MIB)) return String(whole);
+    return decimal(Math.ceil((bytes / MIB) * 10 - 1e-9) / 10, 1);
+  }
+
   const byId = (el) => (typeof el === 'string' ? document.getElementById(el) : el);
 
+  // Status lines whose message was given as a function: it writes the message again after a change of
+  // language, so that a message on show follows the language as the fixed texts do.
+  const makers = new Map();
+
   // The shared status line: an empty text hides it; the kind is "info" (grey) or "err" (warning colours).
+  // The text may be a function that returns it in the language in use.
   function status(el, text, kind = 'info') {
     const node = byId(el);
     if (!node) return;
-    if (!text) {
+    const make = typeof text === 'function' ? text : null;
+    const shown = make ? make() : text;
+    if (make && shown) makers.set(node, make);
+    else makers.delete(node);
+    if (!shown) {
       node.textContent = '';
       node.hidden = true;
       return;
     }
-    node.textContent = text;
+    node.textContent = shown;
     node.className = 'status ' + kind;
     node.hidden = false;
   }
 
-  // A short confirmation that clears itself; a new text restarts the wait.
-  function toast(el, text) {
+  // The message on show in a status line as a function that writes it in the language in use (an empty
+  // text when the line is hidden).
+  function messageOf(el) {
+    const node = byId(el);
+    if (!node || node.hidden) return () => '';
+    const text = node.textContent;
+    return makers.get(node) || (() => text);
+  }
+
+  function redrawStatuses() {
+    for (const [node, make] of makers) {
+      if (!node.isConnected || node.hidden) makers.delete(node);
+      else node.textContent = make();
+    }
+  }
+
+  // A short confirmation that clears itself; a new text restarts the wait. With `stay` the text stays
+  // until the user's next click or key press (a failure that must be read).
+  function toast(el, text, { stay = false } = {}) {
     const node = byId(el);
     if (!node) return;
     const key = node.id || node;
     clearTimeout(toastTimers.get(key));
+    toastTimers.delete(key);
     node.textContent = text;
+    if (stay) {
+      const until = () => {
+        document.removeEventListener('pointerdown', until, true);
+        document.removeEventListener('keydown', until, true);
+        if (node.textContent === text) node.textContent = '';
+      };
+      document.addEventListener('pointerdown', until, true);
+      document.addEventListener('keydown', until, true);
+      return;
+    }
     toastTimers.set(
       key,
       setTimeout(() => {
@@ -164,9 +228,10 @@ const Shell = (() => {
 
   // After a change of language: the footer's and the support dialog's lines were written in the other
   // language; each Part redraws its own texts.
+  // Status lines whose message can be written again follow the language; the others are cleared.
   function rerender() {
     status('sup-status', '');
-    status('updstatus', '');
+    if (!makers.has(byId('updstatus'))) status('updstatus', '');
     for (const fn of rerenders) {
       try {
         fn();
@@ -174,6 +239,7 @@ const Shell = (() => {
         console.error(e);
       }
     }
+    redrawStatuses();
   }
 
   // ---- the settings menu
@@ -305,7 +371,11 @@ const Shell = (() => {
     prefs,
     lang,
     t,
+    plural,
+    decimal,
+    mib,
     status,
+    messageOf,
     toast,
     esc,
     applyPrefs,

@@ -48,7 +48,7 @@ const Support = (() => {
     byId('sup-chip').hidden = !file;
     byId('sup-remove').hidden = !file;
     byId('sup-chip-text').textContent = file
-      ? file.name + ' · ' + (file.size / 1048576).toFixed(1) + ' ' + t('МБ', 'MB')
+      ? file.name + ' · ' + Shell.decimal(file.size / 1048576, 1) + ' ' + t('МБ', 'MB')
       : '';
 
     const hint = byId('sup-hint');
@@ -112,7 +112,7 @@ const Support = (() => {
       return;
     }
     if (f.size > SUP_MAX_FILE) {
-      const mb = Math.round(f.size / 1048576);
+      const mb = Shell.mib(f.size, SUP_MAX_FILE);
       say(
         t(
           `Файл слишком большой (${mb} МБ). Приложить можно до 10 МБ.`,
