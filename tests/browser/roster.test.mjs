@@ -503,7 +503,10 @@ test('files that are no athlete lists get their messages; the file list stays', 
   await load(page, file('day1.htm'));
   assert.equal(await page.locator('#result2').isVisible(), true);
   await load(page, file('bad_reference.htm'));
-  assert.equal(await text(page, '#status2'), 'Не удалось прочитать файл «bad_reference.htm»: Недопустимая ссылка на символ: &#x110000;');
+  assert.equal(
+    await text(page, '#status2'),
+    'Не удалось прочитать файл «bad_reference.htm»: Недопустимая ссылка на символ: &#x110000;',
+  );
   assert.equal(await page.getAttribute('#status2', 'class'), 'status err');
   assert.deepEqual(await page.$$eval('#chips2 .chip-name', (n) => n.map((x) => x.textContent)), [
     'not_a_list.htm',
