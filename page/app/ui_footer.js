@@ -17,7 +17,18 @@ const Footer = (() => {
 
   const byId = (id) => document.getElementById(id);
 
+  // The outcome of an update goes to the footer; while the footer is hidden (no version known) it goes to
+  // the status line of the tab in view, where it can be read.
   function say(text, kind) {
+    const foot = byId('appfoot');
+    if (foot && foot.hidden) {
+      const pane = document.querySelector('.pane:not([hidden])');
+      const line = pane && pane.querySelector('.status[role="status"]');
+      if (line) {
+        status(line, text, kind);
+        return;
+      }
+    }
     status(byId('updstatus'), text, kind);
     bringIntoView();
   }
@@ -79,20 +90,22 @@ const Footer = (() => {
     if (done && done.version === v.page) {
       status(
         byId('updstatus'),
-        t(
-          `Обновление ${done.version} установлено и уже работает. Файл обновления сохранён: ${done.path}`,
-          `Update ${done.version} is installed and already working. The update file is saved at: ${done.path}`,
-        ),
+        () =>
+          t(
+            `Обновление ${done.version} установлено и уже работает. Файл обновления сохранён: ${done.path}`,
+            `Update ${done.version} is installed and already working. The update file is saved at: ${done.path}`,
+          ),
         'info',
       );
     } else if (skipped.length) {
       const list = skipped.map((s) => '«' + s.file + '» — ' + s.reason).join('; ');
       status(
         byId('updstatus'),
-        t(
-          'Рядом с программой лежит файл обновления, который не принят: ',
-          'There is an update file next to the program that was not accepted: ',
-        ) +
+        () =>
+          t(
+            'Рядом с программой лежит файл обновления, который не принят: ',
+            'There is an update file next to the program that was not accepted: ',
+          ) +
           list +
           '.',
         'err',
@@ -104,12 +117,12 @@ const Footer = (() => {
     bringIntoView();
     if (file.size > MAX_UPDATE_BYTES) {
       say(
-        t('Обновление не принято: файл слишком большой.', 'The update was not accepted: the file is too large.'),
+        () => t('Обновление не принято: файл слишком большой.', 'The update was not accepted: the file is too large.'),
         'err',
       );
       return;
     }
-    say(t('Проверяю обновление…', 'Checking the update…'), 'info');
+    say(() => t('Проверяю обновление…', 'Checking the update…'), 'info');
     let reply;
     try {
       const bytes = await file.arrayBuffer();
@@ -122,7 +135,7 @@ const Footer = (() => {
       if (!res.ok) {
         // The Host's refusal is a complete Russian sentence.
         const text = await res.text();
-        say(t(text, 'The update was not accepted. ' + text), 'err');
+        say(() => t(text, 'The update was not accepted. ' + text), 'err');
         return;
       }
       reply = await res.json();
@@ -130,7 +143,7 @@ const Footer = (() => {
         throw new Error(t('непонятный ответ программы', 'unexpected reply'));
     } catch (e) {
       const message = e && e.message ? e.message : String(e);
-      say(t('Не удалось установить обновление: ', 'The update could not be installed: ') + message, 'err');
+      say(() => t('Не удалось установить обновление: ', 'The update could not be installed: ') + message, 'err');
       return;
     }
     try {

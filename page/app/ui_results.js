@@ -115,6 +115,25 @@ const Results = (() => {
     return String.fromCharCode(...head).includes('%PDF-') ? 'damaged' : 'notPdf';
   }
 
+  // The status line is a live region: it is spoken when a reading, or its next file, starts. The page
+  // counter stands beside that text, out of what is spoken, so that a screen reader does not read every page.
+  function pageCounter(head) {
+    const line = tab.status;
+    let counter = line.querySelector('.pagecount');
+    const spoken = counter ? line.textContent.slice(0, -counter.textContent.length || undefined) : line.textContent;
+    if (line.hidden || spoken !== head) {
+      status(line, head, 'info');
+      counter = null;
+    }
+    if (!counter) {
+      counter = document.createElement('span');
+      counter.className = 'pagecount';
+      counter.setAttribute('aria-hidden', 'true');
+      line.append(counter);
+    }
+    return counter;
+  }
+
   // Reads one file of a load, showing the file's number (when the load has several) and the page reached.
   async function readOne(bytes, item, number, count) {
     let shownAt = 0;
@@ -123,7 +142,7 @@ const Results = (() => {
       if (page < pages && now - shownAt < PROGRESS_MS) return;
       shownAt = now;
       const file = count > 1 ? t(` файл ${number} из ${count},`, ` file ${number} of ${count},`) : '';
-      status(tab.status, tab.reading() + file + t(` стр. ${page} из ${pages}`, ` page ${page} of ${pages}`), 'info');
+      pageCounter(tab.reading() + file).textContent = t(` стр. ${page} из ${pages}`, ` page ${page} of ${pages}`);
       showProgress((number - 1 + page / pages) / count);
     };
     showProgress((number - 1) / count);
@@ -184,7 +203,13 @@ const Results = (() => {
     // This load's reader knows which of its files it reads.
     let number = 0;
     const loadTab = Object.assign({}, tab, { read: (bytes, item) => readOne(bytes, item, ++number, pdfs.length) });
-    return FileList.load(state, pdfs, loadTab).finally(() => showProgress(null));
+    const done = $('readdone');
+    done.textContent = '';
+    return FileList.load(state, pdfs, loadTab).finally(() => {
+      showProgress(null);
+      // The end of a reading is spoken too, also when the status line has nothing more to say.
+      done.textContent = current ? t('Протокол прочитан.', 'The protocol has been read.') : '';
+    });
   }
 
   function recalcPdf() {

@@ -496,6 +496,14 @@ const RosterTab = (() => {
       if (state.athletes) renderRoster();
     });
     $('t7').addEventListener('input', coachInput);
+    // A field left with a number the totals read otherwise (negative, not whole) shows what is counted.
+    $('t7').addEventListener('focusout', (e) => {
+      const input = e.target;
+      if (!(input instanceof HTMLInputElement) || !input.classList.contains('coach')) return;
+      const club = input.dataset.club;
+      // Set even when equal: an unreadable entry has the value "" but still shows its text.
+      input.value = state.trainers.has(club) ? String(state.trainers.get(club)) : '';
+    });
     $('dl2').addEventListener('click', saveRoster);
     Shell.onRerender(rerender);
   }

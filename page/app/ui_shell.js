@@ -328,6 +328,14 @@ const Shell = (() => {
       closeMenu(true);
     });
     menuButton()?.addEventListener('click', () => setMenu(!menuOpen()));
+    // The focus leaving the menu for another control (Tab past its last one) closes it, as Escape does.
+    document.getElementById('setanchor')?.addEventListener('focusout', (e) => {
+      const next = e.relatedTarget;
+      // A modal dialog opened over the menu takes the focus for a while; the menu stays under it.
+      if (!menuOpen() || !(next instanceof Element) || e.currentTarget.contains(next)) return;
+      if (next.closest('dialog[open]')) return;
+      closeMenu();
+    });
     for (const [b] of TABS) {
       const button = document.getElementById(b);
       button?.addEventListener('click', () => showTab(b));

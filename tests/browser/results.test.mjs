@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { forAllTests, launchBrowser, openProgram, startHost, hostPrefs, axeSerious, openMenu } from './helpers.mjs';
+import { forAllTests, launchBrowser, openProgram, startHost, hostPrefs, axeViolations, openMenu } from './helpers.mjs';
 import { PDF, give, settled, expected } from './results_fixtures.mjs';
 
 const shared = forAllTests({ browser: launchBrowser });
@@ -435,10 +435,10 @@ test('the reading status shows the file and the page reached, and a progress bar
 
 test('accessibility of the tab with a result on show', async (t) => {
   const { page } = await openRu(t);
-  assert.deepEqual(await axeSerious(page), []);
+  assert.deepEqual(await axeViolations(page), []);
   await give(page, 'input', [{ name: 'day.pdf', bytes: PDF.day }]);
   await settled(page);
   await page.check('#youth');
   await page.click('#dsqlist summary');
-  assert.deepEqual(await axeSerious(page), []);
+  assert.deepEqual(await axeViolations(page), []);
 });

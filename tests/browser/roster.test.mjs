@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { localPath } from '../host/harness.mjs';
-import { forAllTests, launchBrowser, openProgram, openWeb, startStatic, axeSerious, dropFiles } from './helpers.mjs';
+import { forAllTests, launchBrowser, openProgram, openWeb, startStatic, axeViolations, dropFiles } from './helpers.mjs';
 import { rosterTabFixtures, LONG_NAME, HOSTILE_NAME, HOSTILE_CLUB, HOSTILE_RANK } from '../fixtures/roster/make.mjs';
 import { python, libreOffice, tempDir } from '../page/xlsx_check.mjs';
 
@@ -653,10 +653,10 @@ test('accessibility: no serious findings with a result, the outside list and the
       await page.locator('#t7 input.coach').first().fill('3');
       await page.click('#dl2');
       await page.locator('#savedbox2').waitFor({ state: 'visible' });
-      assert.deepEqual(await axeSerious(page, { include: '#pane-roster' }), [], `${theme} ${lang}`);
+      assert.deepEqual(await axeViolations(page, { include: '#pane-roster' }), [], `${theme} ${lang}`);
       // The no-group warning as well.
       for (const id of await boxes(page)) await page.uncheck(`#groups2 input[value="${id}"]`);
-      assert.deepEqual(await axeSerious(page, { include: '#pane-roster' }), [], `${theme} ${lang}, no group`);
+      assert.deepEqual(await axeViolations(page, { include: '#pane-roster' }), [], `${theme} ${lang}, no group`);
       assert.deepEqual(problems, []);
     }
   }

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import {
-  axeSerious,
+  axeViolations,
   forAllTests,
   launchBrowser,
   openMenu,
@@ -443,13 +443,13 @@ test('a change of language rewrites the dialog and clears its status line', asyn
 test('the open dialog passes the accessibility check, in both languages and with an attachment', async (t) => {
   const { page } = await appPage(t, { bypassCSP: true });
   await openDialog(page);
-  assert.deepEqual(await axeSerious(page), []);
+  assert.deepEqual(await axeViolations(page), []);
   await attach(page, 'list.htm', Buffer.from('<html>'));
   await fill(page, { email: 'bad' });
   await page.click('#sup-send');
   await switchLanguage(page, 'en');
   await page.click('#sup-send');
-  assert.deepEqual(await axeSerious(page), []);
+  assert.deepEqual(await axeViolations(page), []);
 });
 
 test('while a message is on its way the send button is disabled and the line says so', async (t) => {
