@@ -395,7 +395,14 @@ const Results = (() => {
       [a.dns, t('всего неявок (DNS)', 'no-shows in total (DNS)')],
       [a.ind, t('в личных видах', 'in individual events')],
       [a.rel, t('в эстафетах', 'in relays')],
-      [a.athletes, t('спортсменов не вышли на старт', 'athletes did not start')],
+      [
+        a.athletes,
+        Shell.plural(
+          a.athletes,
+          ['спортсмен не вышел на старт', 'спортсмена не вышли на старт', 'спортсменов не вышли на старт'],
+          ['athlete did not start', 'athletes did not start'],
+        ),
+      ],
       [a.dnf, t('сходов (DNF)', 'withdrawals (DNF)')],
     ]);
     $('dnsline').textContent = Core.dnsLine(dns);
