@@ -272,6 +272,40 @@ const Shell = (() => {
     if (LANG !== before) rerender();
   }
 
+  // ---- wide tables: the first columns stay in view while the box scrolls sideways
+
+  // The first `count` columns of the table stick at the left of its box, each at the place the head row
+  // gives it; the box's scroll padding keeps a focused cell clear of them (it is scrolled into view
+  // beside them). Measured again whenever the table is redrawn or changes its size.
+  function stickyColumns(table, count) {
+    const box = table && table.closest('.tablebox');
+    if (!box || typeof ResizeObserver !== 'function') return;
+    let queued = false;
+    const measure = () => {
+      queued = false;
+      const head = table.tHead && table.tHead.rows[0];
+      if (!head || head.cells.length <= count || !table.offsetWidth) return;
+      const lefts = Array.from(head.cells, (c) => c.offsetLeft).slice(0, count + 1);
+      table.classList.add('stick');
+      for (const row of table.rows) {
+        for (let i = 0; i < count && i < row.cells.length; i++) {
+          const cell = row.cells[i];
+          cell.classList.add('stuck');
+          cell.classList.toggle('stuck-last', i === count - 1);
+          cell.style.left = `${lefts[i] - lefts[0]}px`;
+        }
+      }
+      box.style.scrollPaddingLeft = `${lefts[count] - lefts[0]}px`;
+    };
+    const queue = () => {
+      if (queued) return;
+      queued = true;
+      requestAnimationFrame(measure);
+    };
+    new ResizeObserver(queue).observe(table);
+    new MutationObserver(queue).observe(table, { childList: true, subtree: true });
+  }
+
   // ---- copy buttons
 
   function selectText(node) {
@@ -369,6 +403,9 @@ const Shell = (() => {
     for (const box of document.querySelectorAll('.tablebox')) {
       if (!box.hasAttribute('tabindex')) box.tabIndex = 0;
     }
+    // The club stays in view beside its numbers: club and city of the results, number and club of clause 7.
+    stickyColumns(document.getElementById('clubtable'), 2);
+    stickyColumns(document.getElementById('t7'), 2);
     wire();
     closeMenu();
   }

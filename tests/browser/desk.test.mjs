@@ -249,3 +249,75 @@ test('axe-core finds nothing of any impact: program and web version, both tabs, 
   await web.page.click('#tab-roster');
   assert.deepEqual(await axeViolations(web.page), []);
 });
+
+// Where a cell stands in its table box: its left and right edges against the box's visible area.
+const placeIn = (page, selector) =>
+  page.$eval(selector, (cell) => {
+    const box = cell.closest('.tablebox').getBoundingClientRect();
+    const r = cell.getBoundingClientRect();
+    return { left: r.left - box.left, right: box.right - r.right, width: r.width };
+  });
+
+test('the club table of the results fits a 1280 px window; with youth ranks in a narrow one, club and city stay in view', async (t) => {
+  const { printProtocol } = await import('./print_fixtures.mjs');
+  const { page } = await openRu(t, { contextOptions: { locale: 'ru-RU', viewport: { width: 1280, height: 900 } } });
+  await give(page, 'input', [{ name: 'края.pdf', bytes: printProtocol() }]);
+  await settled(page);
+  const fits = await page.$eval('#clubtable', (t) => t.scrollWidth <= t.parentElement.clientWidth);
+  assert.equal(fits, true, 'no sideways scroll');
+  assert.ok((await placeIn(page, '#clubtable thead th:last-child')).right >= 0, '"Итого" in view');
+
+  await page.setViewportSize({ width: 560, height: 900 });
+  await page.check('#youth');
+  await page.waitForFunction(() => document.querySelector('#clubtable .stuck'));
+  const box = '#clubs .tablebox';
+  assert.ok(await page.$eval(box, (b) => b.scrollWidth > b.clientWidth), 'the table scrolls sideways');
+  await page.$eval(box, (b) => b.scrollTo(b.scrollWidth, 0));
+  await page.waitForTimeout(100);
+  const club = await placeIn(page, '#clubtable tbody tr:nth-child(5) td:nth-child(1)');
+  const city = await placeIn(page, '#clubtable tbody tr:nth-child(5) td:nth-child(2)');
+  const head = await placeIn(page, '#clubtable thead th:nth-child(2)');
+  assert.ok(Math.abs(club.left) < 1.5, `the club at the left edge (${club.left})`);
+  assert.ok(Math.abs(city.left - club.left - club.width) < 1.5, 'the city beside it');
+  assert.ok(Math.abs(head.left - city.left) < 1.5, 'and its heading above it');
+  assert.ok((await placeIn(page, '#clubtable thead th:last-child')).right >= -1, 'the last column reached');
+});
+
+test('clause 7 with three groups: a focused coach field is in view with its number and club beside it', async (t) => {
+  const { page } = await openRu(t, { contextOptions: { locale: 'ru-RU', viewport: { width: 1280, height: 900 } } });
+  await page.click('#tab-roster');
+  await page.setInputFiles(
+    '#file2',
+    ['day1.htm', 'day2.HTML', 'juniors.html'].map((n) => ({
+      name: n,
+      mimeType: 'text/html',
+      buffer: Buffer.from(LISTS[n].bytes),
+    })),
+  );
+  await page.waitForSelector('#result2:not([hidden])');
+  assert.deepEqual(await page.$$eval('#groups2 input:checked', (l) => l.map((b) => b.value)), [
+    'y1213',
+    'y1415',
+    'j1618',
+  ]);
+  assert.ok(await page.$eval('#t7', (t) => t.scrollWidth > t.parentElement.clientWidth), 'wider than its box');
+  await page.waitForFunction(() => document.querySelector('#t7 .stuck'));
+  const rows = await page.$$eval('#t7 tbody tr', (l) => l.length);
+  // Into the first field by the keyboard, then from field to field.
+  await page.focus('#t7h');
+  await page.$eval('#t7', (t) => t.parentElement.scrollTo(0, 0));
+  await page.locator('#t7 input.coach').first().focus();
+  for (let row = 1; row <= rows; row++) {
+    await page.waitForTimeout(50);
+    const field = await placeIn(page, `#t7 tbody tr:nth-child(${row}) input.coach`);
+    const number = await placeIn(page, `#t7 tbody tr:nth-child(${row}) td:nth-child(1)`);
+    const club = await placeIn(page, `#t7 tbody tr:nth-child(${row}) td:nth-child(2)`);
+    assert.ok(field.right >= 0, `row ${row}: the field is not cut off at the right`);
+    assert.ok(field.left >= club.left + club.width - 1, `row ${row}: the field is clear of the club column`);
+    assert.ok(
+      Math.abs(number.left) < 1.5 && Math.abs(club.left - number.left - number.width) < 1.5,
+      `row ${row}: number and club in view`,
+    );
+    await page.keyboard.press('Tab');
+  }
+});

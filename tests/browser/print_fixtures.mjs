@@ -12,7 +12,10 @@ const CITIES = ['Омск', 'Томск', 'Канск', 'Ачинск', 'Нор�
 const HELD = ['III', 'II', 'I', 'б/р', '2ю', '3ю', 'КМС', '1ю'];
 const GOT = ['II', 'I', 'КМС', 'III', '1ю', '2ю', 'МС', '3ю'];
 
-export const PRINT_CLUBS = Array.from({ length: 40 }, (_, i) => `Волна-${i + 1}`);
+// Every third club has a long name, as sports schools do.
+export const PRINT_CLUBS = Array.from({ length: 40 }, (_, i) =>
+  i % 3 ? `Волна-${i + 1}` : `Волна-${i + 1} спортивная школа олимпийского резерва`,
+);
 
 // Four events, an athlete of each of the 40 clubs in each, a DSQ and a DNS per event.
 export function printProtocolLines() {
