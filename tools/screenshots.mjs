@@ -54,7 +54,8 @@ async function main() {
   if (!views.length) throw new Error(`no view matches "${filter}"`);
   mkdirSync(OUT, { recursive: true });
   const browser = await launchBrowser();
-  const host = await startHost();
+  // A support address on which nothing answers: the form is usable and a message is refused as offline.
+  const host = await startHost({ env: { BRANTELO_SUPPORT_URL: 'http://127.0.0.1:9' } });
   const web = await startStatic();
   const kit = { dropFiles, repoRoot };
   const written = [];

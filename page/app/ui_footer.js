@@ -189,5 +189,8 @@ const Footer = (() => {
     if (Shell.IS_APP) showVersion();
   }
 
-  return { start, showVersion, renderVersion, installUpdate, takeUpdate, MAX_UPDATE_BYTES };
+  // Whether the program has a support address: true or false from its version reply, null before it.
+  const supportSet = () => (info && typeof info.support === 'boolean' ? info.support : null);
+
+  return { start, showVersion, renderVersion, installUpdate, takeUpdate, supportSet, MAX_UPDATE_BYTES };
 })();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/support_address.h"
 #include "actions/update_check.h"
 #include "base/json.h"
 #include "base/text.h"
@@ -123,7 +124,9 @@ void handle_version(const platform::Socket& s, const Request&, const ServerState
         json += "{\"file\":" + json_text(st.refused[i].file) +
                 ",\"reason\":" + json_text(st.refused[i].reason) + "}";
     }
-    json += "]}";
+    // Whether a support address is set, so that the support form can say at once when it is not.
+    json += "],\"support\":";
+    json += read_service_address() ? "true}" : "false}";
     send_response(s, 200, kJson, {}, json);
 }
 

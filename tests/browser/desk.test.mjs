@@ -321,3 +321,32 @@ test('clause 7 with three groups: a focused coach field is in view with its numb
     await page.keyboard.press('Tab');
   }
 });
+
+test('a program without a support address: the form says so as soon as it opens, and cannot send', async (t) => {
+  const { page } = await openRu(t, { hostOptions: { env: { BRANTELO_SUPPORT_URL: '' } } });
+  await page.waitForSelector('#appfoot:not([hidden])');
+  const posts = [];
+  page.on('request', (r) => r.method() === 'POST' && new URL(r.url()).pathname === '/support' && posts.push(r));
+  await openMenu(page);
+  await page.click('#supportbtn');
+  await page.waitForSelector('#supdlg[open]');
+  assert.equal(
+    await text(page, '#sup-status'),
+    'В этой сборке программы не указан адрес сервера. Скачайте программу с сайта заново.',
+  );
+  assert.equal(await page.getAttribute('#sup-status', 'class'), 'status err');
+  assert.equal(await page.isDisabled('#sup-send'), true);
+  await page.fill('#sup-email', 'ivanov@example.org');
+  await page.fill('#sup-text', 'Не читается протокол второго дня');
+  assert.equal(await page.isDisabled('#sup-send'), true);
+  await page.click('#sup-close');
+  await setLang(page, 'en');
+  await openMenu(page);
+  await page.click('#supportbtn');
+  assert.equal(
+    await text(page, '#sup-status'),
+    'This build of the program has no server address. Download the program from the website again.',
+  );
+  assert.equal(await page.isDisabled('#sup-send'), true);
+  assert.deepEqual(posts, []);
+});
