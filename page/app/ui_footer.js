@@ -113,6 +113,62 @@ const Footer = (() => {
     }
   }
 
+  // What a reload would reset: the files in the tabs' lists and the coach numbers typed in.
+  function workAtStake() {
+    return {
+      files: document.querySelectorAll('.chips .chip').length,
+      coaches: Array.from(document.querySelectorAll('input.coach')).some((input) => input.value.trim() !== ''),
+    };
+  }
+
+  function stakeText({ files, coaches }) {
+    const lost = [];
+    if (files)
+      lost.push(
+        t(
+          `загруженные файлы (${files}) уйдут из списков`,
+          `the loaded ${Shell.plural(files, [], ['file', 'files'])} (${files}) will leave the lists`,
+        ),
+      );
+    if (coaches) lost.push(t('вписанные числа тренеров сотрутся', 'the coach numbers typed in will be cleared'));
+    return coaches
+      ? t(
+          `После установки страница перезагрузится: ${lost.join(', ')}. Их нужно будет загрузить и вписать заново.`,
+          `Installing reloads the page: ${lost.join(', and ')}. They will have to be loaded and typed in again.`,
+        )
+      : t(
+          `После установки страница перезагрузится: ${lost.join(', ')}. Их нужно будет загрузить заново.`,
+          `Installing reloads the page: ${lost.join(', and ')}. They will have to be loaded again.`,
+        );
+  }
+
+  // With work on the page that a reload resets, the user is asked first; true when the update may go ahead.
+  function mayReload() {
+    const stake = workAtStake();
+    const dlg = byId('updask');
+    if ((!stake.files && !stake.coaches) || !dlg || typeof dlg.showModal !== 'function') return Promise.resolve(true);
+    byId('updask-text').textContent = stakeText(stake);
+    return new Promise((resolve) => {
+      const yes = byId('updask-yes');
+      const no = byId('updask-no');
+      const done = (answer) => {
+        yes.removeEventListener('click', onYes);
+        no.removeEventListener('click', onNo);
+        dlg.removeEventListener('close', onClose);
+        if (dlg.open) dlg.close();
+        resolve(answer);
+      };
+      const onYes = () => done(true);
+      const onNo = () => done(false);
+      const onClose = () => done(false);
+      yes.addEventListener('click', onYes);
+      no.addEventListener('click', onNo);
+      dlg.addEventListener('close', onClose);
+      dlg.showModal();
+      no.focus();
+    });
+  }
+
   async function installUpdate(file) {
     bringIntoView();
     if (file.size > MAX_UPDATE_BYTES) {
@@ -122,6 +178,7 @@ const Footer = (() => {
       );
       return;
     }
+    if (!(await mayReload())) return;
     say(() => t('Проверяю обновление…', 'Checking the update…'), 'info');
     let reply;
     try {

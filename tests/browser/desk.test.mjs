@@ -350,3 +350,64 @@ test('a program without a support address: the form says so as soon as it opens,
   assert.equal(await page.isDisabled('#sup-send'), true);
   assert.deepEqual(posts, []);
 });
+
+test('installing an update with work on the page asks first, in the page’s own dialog', async (t) => {
+  const { page } = await openRu(t);
+  await page.waitForSelector('#appfoot:not([hidden])');
+  const updates = [];
+  page.on('request', (r) => r.method() === 'POST' && new URL(r.url()).pathname === '/update' && updates.push(r));
+  const choose = () =>
+    page.setInputFiles('#updfile', { name: 'Обновление.qvrupd', mimeType: '', buffer: Buffer.from('not an update') });
+
+  // Nothing loaded: no question, the file goes to the program at once.
+  await choose();
+  await page.waitForSelector('#updstatus.err:not([hidden])');
+  assert.equal(updates.length, 1);
+  assert.equal(await page.isVisible('#updask'), false);
+
+  await give(page, 'input', [{ name: 'day.pdf', bytes: PDF.day }]);
+  await settled(page);
+  await page.click('#tab-roster');
+  await page.setInputFiles('#file2', [
+    { name: 'day1.htm', mimeType: 'text/html', buffer: Buffer.from(LISTS['day1.htm'].bytes) },
+  ]);
+  await page.waitForSelector('#result2:not([hidden])');
+  await page.locator('#t7 input.coach').first().fill('2');
+
+  await choose();
+  await page.waitForSelector('#updask[open]');
+  assert.equal(await text(page, '#updask-title'), 'Установить обновление?');
+  assert.equal(
+    await text(page, '#updask-text'),
+    'После установки страница перезагрузится: загруженные файлы (2) уйдут из списков, вписанные числа тренеров сотрутся. Их нужно будет загрузить и вписать заново.',
+  );
+  assert.deepEqual(await page.$$eval('#updask button', (l) => l.map((b) => b.textContent)), ['Установить', 'Отмена']);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'updask-no', 'the safe answer has the focus');
+  assert.deepEqual(await axeViolations(page), []);
+  await page.click('#updask-no');
+  await page.waitForTimeout(300);
+  assert.equal(updates.length, 1, 'cancelled: nothing sent');
+  assert.deepEqual(await chipNames(page, '#chips2'), ['day1.htm']);
+  assert.equal(await page.locator('#t7 input.coach').first().inputValue(), '2');
+
+  // Escape is a cancel too; in English the question is English.
+  await setLang(page, 'en');
+  await choose();
+  await page.waitForSelector('#updask[open]');
+  assert.equal(
+    await text(page, '#updask-text'),
+    'Installing reloads the page: the loaded files (2) will leave the lists, and the coach numbers typed in will be cleared. They will have to be loaded and typed in again.',
+  );
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(300);
+  assert.equal(updates.length, 1);
+
+  await choose();
+  await page.waitForSelector('#updask[open]');
+  await page.click('#updask-yes');
+  await page.waitForFunction(() => !document.getElementById('updask').open);
+  await page.waitForFunction(() =>
+    /^The update was not accepted/.test(document.getElementById('updstatus').textContent),
+  );
+  assert.equal(updates.length, 2, 'confirmed: sent');
+});
