@@ -411,3 +411,24 @@ test('installing an update with work on the page asks first, in the page’s own
   );
   assert.equal(updates.length, 2, 'confirmed: sent');
 });
+
+test('the web version: a list on the protocol zone goes to its tab, a failed load names its file', async (t) => {
+  const web = await openWeb(shared.browser, shared.web.url, RU);
+  t.after(() => web.context.close());
+  const { page, problems } = web;
+  await page.waitForFunction(() => !!window.pdfjsLib, null, { timeout: 30_000 });
+  await dropOn(page, '#drop', [{ name: 'day1.htm', bytes: LISTS['day1.htm'].bytes }]);
+  await page.waitForSelector('#result2:not([hidden])');
+  assert.equal(await selectedTab(page), 'tab-roster');
+  await dropOn(page, '#drop2', [{ name: 'пустой.pdf', bytes: new Uint8Array(0) }]);
+  await page.waitForSelector('#status.err:not([hidden])');
+  assert.equal(await selectedTab(page), 'tab-pdf');
+  assert.equal(
+    await text(page, '#status'),
+    'Не удалось прочитать «пустой.pdf»: файл пустой (The PDF file is empty, i.e. its size is zero bytes). Попробуйте выгрузить протокол заново.',
+  );
+  assert.deepEqual(
+    problems.filter((p) => !/empty|InvalidPDFException/.test(p)),
+    [],
+  );
+});
