@@ -102,7 +102,10 @@ const Results = (() => {
       notPdf: t('это не PDF-файл', 'this is not a PDF file'),
       damaged: t('файл повреждён', 'the file is damaged'),
     }[kind];
-    return why ? `${why} (${words})` : words;
+    if (why) return `${why} (${words})`;
+    // The page's own reasons are written in both languages; any other comes from the library, in English.
+    if (e && typeof e === 'object' && typeof e.en === 'string') return words;
+    return t(`файл не удалось разобрать (${words})`, `the file could not be read (${words})`);
   }
 
   // The kind of a failure of pdf.js to open a file, told from its error and the file's first bytes.

@@ -1,6 +1,7 @@
 // The messages a secretary meets at the desk, in a real Chromium served by the real Host: a failed load
 // names its file and says why in the interface's language, a file that gives nothing is named, the same
 // bytes under another name name both files, and messages on show follow a change of language.
+/* global PdfText */
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { forAllTests, launchBrowser, openProgram, openMenu } from './helpers.mjs';
@@ -132,4 +133,25 @@ test('athlete lists that give nothing (UTF-16, all zeros) are named, each of the
     'В файле «юникод.htm» не найдено ни одного спортсмена. В файле «нули.htm» не найдено ни одного спортсмена.',
   );
   assert.deepEqual(await chipNames(page, '#chips2'), ['day1.htm', 'юникод.htm', 'нули.htm']);
+});
+
+test('a failure of the reader in its own English words gets a reason in the interface language before them', async (t) => {
+  const { page } = await openRu(t);
+  await page.evaluate(() => {
+    // An error as the PDF library throws it for something it does not name.
+    PdfText.pdfLines = async () => {
+      throw new Error('Unexpected server response (500) while retrieving PDF.');
+    };
+  });
+  await give(page, 'input', [{ name: 'странный.pdf', bytes: PDF.day }]);
+  await page.waitForFunction(() => document.querySelector('#status.err'), null, { timeout: 30_000 });
+  assert.equal(
+    await text(page, '#status'),
+    'Не удалось прочитать «странный.pdf»: файл не удалось разобрать (Unexpected server response (500) while retrieving PDF). Попробуйте выгрузить протокол заново.',
+  );
+  await setLang(page, 'en');
+  assert.equal(
+    await text(page, '#status'),
+    'Could not read “странный.pdf”: the file could not be read (Unexpected server response (500) while retrieving PDF). Try exporting the protocol again.',
+  );
 });
