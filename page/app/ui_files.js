@@ -291,7 +291,8 @@ const FileList = (() => {
   async function runLoad(state, files, tab) {
     const full = listFull(state.items.length, files.length);
     if (full) {
-      status(tab.status, full, 'err');
+      const have = state.items.length;
+      status(tab.status, () => listFull(have, files.length), 'err');
       return;
     }
     const old = state.items;
@@ -398,10 +399,11 @@ const FileList = (() => {
       drawNote(state, tab);
       status(
         tab.status,
-        t(
-          'Отметьте галочкой хотя бы один файл — программа посчитает по отмеченным.',
-          'Tick at least one file — the program counts the ticked ones.',
-        ),
+        () =>
+          t(
+            'Отметьте галочкой хотя бы один файл — программа посчитает по отмеченным.',
+            'Tick at least one file — the program counts the ticked ones.',
+          ),
         'info',
       );
       return null;

@@ -224,10 +224,11 @@ const Footer = (() => {
       Shell.showTab('tab-pdf');
       status(
         byId('status'),
-        t(
-          'Файлы обновления нужны только программе для Windows. Веб-версия обновляется сама.',
-          'Update files are only for the Windows program. The web version updates itself.',
-        ),
+        () =>
+          t(
+            'Файлы обновления нужны только программе для Windows. Веб-версия обновляется сама.',
+            'Update files are only for the Windows program. The web version updates itself.',
+          ),
         'info',
       );
     }

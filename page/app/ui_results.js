@@ -179,10 +179,11 @@ const Results = (() => {
     if (!pdfs.length) {
       status(
         tab.status,
-        t(
-          'Выберите файл PDF с итоговым протоколом. Список спортсменов (HTML) загружается во второй вкладке.',
-          'Choose a PDF file with the final results. The athlete list (HTML) is loaded in the second tab.',
-        ),
+        () =>
+          t(
+            'Выберите файл PDF с итоговым протоколом. Список спортсменов (HTML) загружается во второй вкладке.',
+            'Choose a PDF file with the final results. The athlete list (HTML) is loaded in the second tab.',
+          ),
         'err',
       );
       return Promise.resolve();
@@ -190,17 +191,18 @@ const Results = (() => {
     if (!globalThis.pdfjsLib) {
       status(
         tab.status,
-        t(
-          'Не загрузилась библиотека чтения PDF. Перезапустите программу.',
-          'The PDF reading library did not load. Restart the program.',
-        ),
+        () =>
+          t(
+            'Не загрузилась библиотека чтения PDF. Перезапустите программу.',
+            'The PDF reading library did not load. Restart the program.',
+          ),
         'err',
       );
       return Promise.resolve();
     }
     const check = FileList.checkFiles(pdfs, FileList.MAX_PDF_BYTES);
     if (check) {
-      status(tab.status, check, 'err');
+      status(tab.status, () => FileList.checkFiles(pdfs, FileList.MAX_PDF_BYTES), 'err');
       return Promise.resolve();
     }
     // This load's reader knows which of its files it reads.

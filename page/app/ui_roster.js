@@ -114,17 +114,18 @@ const RosterTab = (() => {
     if (!lists.length) {
       status(
         $('status2'),
-        t(
-          'Выберите HTML-файл со списком спортсменов (.htm или .html). Итоговый протокол (PDF) загружается в первой вкладке.',
-          'Choose an HTML file with the athlete list (.htm or .html). The final results (PDF) are loaded in the first tab.',
-        ),
+        () =>
+          t(
+            'Выберите HTML-файл со списком спортсменов (.htm или .html). Итоговый протокол (PDF) загружается в первой вкладке.',
+            'Choose an HTML file with the athlete list (.htm or .html). The final results (PDF) are loaded in the first tab.',
+          ),
         'err',
       );
       return undefined;
     }
     const problem = FileList.checkFiles(lists, FileList.MAX_HTML_BYTES);
     if (problem) {
-      status($('status2'), problem, 'err');
+      status($('status2'), () => FileList.checkFiles(lists, FileList.MAX_HTML_BYTES), 'err');
       return undefined;
     }
     return FileList.load(state, lists, tab);

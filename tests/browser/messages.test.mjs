@@ -155,3 +155,29 @@ test('a failure of the reader in its own English words gets a reason in the inte
     'Could not read “странный.pdf”: the file could not be read (Unexpected server response (500) while retrieving PDF). Try exporting the protocol again.',
   );
 });
+
+test('refusals before a load follow a change of language too', async (t) => {
+  const { page } = await openRu(t);
+  await page.setInputFiles('#file', [{ name: 'список.htm', mimeType: 'text/html', buffer: Buffer.from('<p>x</p>') }]);
+  assert.equal(
+    await text(page, '#status'),
+    'Выберите файл PDF с итоговым протоколом. Список спортсменов (HTML) загружается во второй вкладке.',
+  );
+  await setLang(page, 'en');
+  assert.equal(
+    await text(page, '#status'),
+    'Choose a PDF file with the final results. The athlete list (HTML) is loaded in the second tab.',
+  );
+  // A file over the limit, in the roster tab, and back to Russian.
+  await page.click('#tab-roster');
+  await page.evaluate(() => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array(30 * 1048576 + 1)], 'big.htm'));
+    document
+      .getElementById('drop2')
+      .dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt }));
+  });
+  assert.equal(await text(page, '#status2'), 'The file “big.htm” is too large (30.1 MB). Up to 30 MB is allowed.');
+  await setLang(page, 'ru');
+  assert.equal(await text(page, '#status2'), 'Файл «big.htm» слишком большой (30,1 МБ). Допустимо до 30 МБ.');
+});
