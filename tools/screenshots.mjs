@@ -8,11 +8,11 @@
 //   { name, mode?: 'program' | 'web', print?: true, async prepare(page, kit) }
 // `prepare` brings a freshly loaded page (settings already applied) into the state to show; `kit` offers
 // dropFiles(page, selector, files) and repoRoot. 'program' (the default) is the page served by the real
-// Host; 'web' the web version served at "localhost". A view with `print` is printed instead (print media,
-// the page size its styles ask for) and each printed page becomes <view>-<theme>-<lang>-page-<n>.png
-// (by pdftoppm, from poppler-utils); the window width does not matter there, so only the first is used.
-import { spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, writeFileSync, unlinkSync } from 'node:fs';
+// Host; 'web' the web version served at "localhost". A `print` view is printed to PDF by Chromium (as
+// Ctrl+P would, with the page sizes the print styles ask for) and each sheet is drawn by poppler's
+// pdftoppm into <view>-<theme>-<lang>-sheet-<N>.png; it is printed from the 1280 px window only.
+import { mkdirSync, readdirSync, writeFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launchBrowser, startHost, startStatic, pageReady, dropFiles, repoRoot } from '../tests/browser/helpers.mjs';
@@ -34,16 +34,17 @@ async function loadViews() {
   return views;
 }
 
-// Prints the page to PDF and turns each page into a PNG; returns the PNG paths.
-async function printPages(page, stem, theme) {
-  await page.emulateMedia({ media: 'print', colorScheme: theme });
-  const pdfPath = join(OUT, `${stem}.pdf`);
-  writeFileSync(pdfPath, await page.pdf({ preferCSSPageSize: true }));
-  const r = spawnSync('pdftoppm', ['-png', '-r', '70', pdfPath, join(OUT, `${stem}-page`)], { encoding: 'utf8' });
-  unlinkSync(pdfPath);
-  if (r.status !== 0) throw new Error(`pdftoppm failed: ${r.stderr || r.error}`);
+// The sheets of a printed PDF as PNG files (pdftoppm, 60 dots per inch); returns their paths.
+function printSheets(pdf, view, theme, lang) {
+  const stem = `${view.name}-${theme}-${lang}-sheet`;
+  for (const old of readdirSync(OUT).filter((n) => n.startsWith(stem))) rmSync(join(OUT, old));
+  const file = join(OUT, `${view.name}-${theme}-${lang}.pdf`);
+  writeFileSync(file, pdf);
+  execFileSync('pdftoppm', ['-png', '-r', '60', file, join(OUT, stem)]);
+  rmSync(file);
   return readdirSync(OUT)
-    .filter((n) => n.startsWith(`${stem}-page-`) && n.endsWith('.png'))
+    .filter((n) => n.startsWith(stem) && n.endsWith('.png'))
+    .sort()
     .map((n) => join(OUT, n));
 }
 
@@ -53,7 +54,8 @@ async function main() {
   if (!views.length) throw new Error(`no view matches "${filter}"`);
   mkdirSync(OUT, { recursive: true });
   const browser = await launchBrowser();
-  const host = await startHost();
+  // A support address on which nothing answers: the form is usable and a message is refused as offline.
+  const host = await startHost({ env: { BRANTELO_SUPPORT_URL: 'http://127.0.0.1:9' } });
   const web = await startStatic();
   const kit = { dropFiles, repoRoot };
   const written = [];
@@ -89,12 +91,15 @@ async function main() {
             if (view.prepare) await view.prepare(page, kit);
             await page.waitForTimeout(150);
             if (view.print) {
-              written.push(...(await printPages(page, `${view.name}-${theme}-${lang}`, theme)));
-            } else {
-              const path = join(OUT, `${view.name}-${theme}-${lang}-${width}.png`);
-              await page.screenshot({ path, fullPage: true });
-              written.push(path);
+              written.push(
+                ...printSheets(await page.pdf({ preferCSSPageSize: true, printBackground: true }), view, theme, lang),
+              );
+              await page.close();
+              continue;
             }
+            const path = join(OUT, `${view.name}-${theme}-${lang}-${width}.png`);
+            await page.screenshot({ path, fullPage: true });
+            written.push(path);
             await page.close();
           }
         }

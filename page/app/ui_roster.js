@@ -140,8 +140,14 @@ const RosterTab = (() => {
     chips: $('chips2'),
     note: $('filesnote2'),
     reading: () => t('Читаю список…', 'Reading the list…'),
-    failure: (err) =>
-      t('Не удалось прочитать файл: ', 'Could not read the file: ') + (err && err.message ? err.message : String(err)),
+    failure: (err, item) =>
+      t(
+        `Не удалось прочитать файл «${item ? item.name : ''}»: `,
+        `Could not read the file “${item ? item.name : ''}”: `,
+      ) + (err && err.message ? err.message : String(err)),
+    gaveNothing: (item) => !(item.athletes && item.athletes.length),
+    nothing: (name) =>
+      t(`В файле «${name}» не найдено ни одного спортсмена.`, `No athlete was found in the file “${name}”.`),
     async read(bytes, item) {
       const { athletes, title } = await readInSlices(Roster.readList(bytes));
       item.athletes = athletes;
@@ -171,17 +177,18 @@ const RosterTab = (() => {
     if (!lists.length) {
       status(
         $('status2'),
-        t(
-          'Выберите HTML-файл со списком спортсменов (.htm или .html). Итоговый протокол (PDF) загружается в первой вкладке.',
-          'Choose an HTML file with the athlete list (.htm or .html). The final results (PDF) are loaded in the first tab.',
-        ),
+        () =>
+          t(
+            'Выберите HTML-файл со списком спортсменов (.htm или .html). Итоговый протокол (PDF) загружается в первой вкладке.',
+            'Choose an HTML file with the athlete list (.htm or .html). The final results (PDF) are loaded in the first tab.',
+          ),
         'err',
       );
       return undefined;
     }
     const problem = FileList.checkFiles(lists, FileList.MAX_HTML_BYTES);
     if (problem) {
-      status($('status2'), problem, 'err');
+      status($('status2'), () => FileList.checkFiles(lists, FileList.MAX_HTML_BYTES), 'err');
       return undefined;
     }
     return FileList.load(state, lists, tab);
@@ -220,10 +227,11 @@ const RosterTab = (() => {
       showEmpty();
       status(
         $('status2'),
-        t(
-          'В файле не нашлось спортсменов. Нужен отчёт Splash «Список спортсменов» в формате HTML со столбцами «Имя», «Пол», «Возраст», «Клуб» и разрядом.',
-          'No athletes were found in the file. The Splash “Athlete list” report in HTML format is needed, with the name, sex, age, club and rank columns.',
-        ),
+        () =>
+          t(
+            'В файле не нашлось спортсменов. Нужен отчёт Splash «Список спортсменов» в формате HTML со столбцами «Имя», «Пол», «Возраст», «Клуб» и разрядом.',
+            'No athletes were found in the file. The Splash “Athlete list” report in HTML format is needed, with the name, sex, age, club and rank columns.',
+          ),
         'err',
       );
       return;
@@ -277,9 +285,17 @@ const RosterTab = (() => {
     status(
       warn,
       out
-        ? t(
-            `${out} спортсменов не попали ни в одну отмеченную группу. Они есть в таблице команд в столбце «Вне групп», но не входят в п.8. Проверьте, все ли группы отмечены.`,
-            `${out} athletes did not fall into any ticked group. They are in the teams table in the “Вне групп” column but are not included in item 8. Check that all groups are ticked.`,
+        ? Shell.plural(
+            out,
+            [
+              `${out} спортсмен не попал ни в одну отмеченную группу. Он есть в таблице команд в столбце «Вне групп», но не входит в п.8. Проверьте, все ли группы отмечены.`,
+              `${out} спортсмена не попали ни в одну отмеченную группу. Они есть в таблице команд в столбце «Вне групп», но не входят в п.8. Проверьте, все ли группы отмечены.`,
+              `${out} спортсменов не попали ни в одну отмеченную группу. Они есть в таблице команд в столбце «Вне групп», но не входят в п.8. Проверьте, все ли группы отмечены.`,
+            ],
+            [
+              `${out} athlete did not fall into any ticked group. The athlete is in the teams table in the “Вне групп” column but is not included in item 8. Check that all groups are ticked.`,
+              `${out} athletes did not fall into any ticked group. They are in the teams table in the “Вне групп” column but are not included in item 8. Check that all groups are ticked.`,
+            ],
           )
         : '',
       'err',
@@ -313,7 +329,9 @@ const RosterTab = (() => {
       youngest = Math.min(youngest, a.age);
       oldest = Math.max(oldest, a.age);
     }
-    if (youngest !== Infinity) add(t('Возраст', 'Age'), youngest + '–' + oldest + t(' лет', ''));
+    if (youngest !== Infinity) {
+      add(t('Возраст', 'Age'), youngest + '–' + oldest + t(' ' + Shell.plural(oldest, ['год', 'года', 'лет'], []), ''));
+    }
   }
 
   function headCell(text, className) {
@@ -453,7 +471,8 @@ const RosterTab = (() => {
       return;
     }
     box.hidden = false;
-    box.querySelector('summary').textContent = t(`Вне групп: ${n} спортсменов`, `Outside the groups: ${n} athletes`);
+    const athletes = Shell.plural(n, ['спортсмен', 'спортсмена', 'спортсменов'], ['athlete', 'athletes']);
+    box.querySelector('summary').textContent = t(`Вне групп: ${n} ${athletes}`, `Outside the groups: ${n} ${athletes}`);
     const head = el('tr');
     head.append(
       headCell(t('Фамилия, Имя', 'Name'), 'left'),
@@ -539,6 +558,14 @@ const RosterTab = (() => {
       if (state.athletes) renderRoster();
     });
     $('t7').addEventListener('input', coachInput);
+    // A field left with a number the totals read otherwise (negative, not whole) shows what is counted.
+    $('t7').addEventListener('focusout', (e) => {
+      const input = e.target;
+      if (!(input instanceof HTMLInputElement) || !input.classList.contains('coach')) return;
+      const club = input.dataset.club;
+      // Set even when equal: an unreadable entry has the value "" but still shows its text.
+      input.value = state.trainers.has(club) ? String(state.trainers.get(club)) : '';
+    });
     $('dl2').addEventListener('click', saveRoster);
     Shell.onRerender(rerender);
   }

@@ -42,14 +42,27 @@ const Saving = (() => {
   const errorText = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
 
   async function toHost(name, bytes, box, toastEl, ticket) {
-    const fail = (text) => toast(toastEl, t('Не удалось сохранить: ', 'Could not save: ') + text);
+    // A failure stays on show until the user's next action: it says what to do.
+    const fail = (text) => toast(toastEl, t('Не удалось сохранить: ', 'Could not save: ') + text, { stay: true });
     try {
-      const res = await fetch('/save?name=' + encodeURIComponent(name), {
-        method: 'POST',
-        credentials: 'same-origin',
-        headers: { 'Content-Type': 'application/octet-stream' },
-        body: bytes,
-      });
+      let res;
+      try {
+        res = await fetch('/save?name=' + encodeURIComponent(name), {
+          method: 'POST',
+          credentials: 'same-origin',
+          headers: { 'Content-Type': 'application/octet-stream' },
+          body: bytes,
+        });
+      } catch {
+        // No answer at all: the program has ended or hangs.
+        fail(
+          t(
+            'программа не отвечает. Перезапустите её и сохраните снова.',
+            'the program is not responding. Restart it and save again.',
+          ),
+        );
+        return;
+      }
       if (!res.ok) {
         fail(await res.text());
         return;
@@ -119,7 +132,7 @@ const Saving = (() => {
         data = await bytes();
       } catch (e) {
         console.error(e);
-        toast(toastEl, t('Не удалось сохранить: ', 'Could not save: ') + errorText(e));
+        toast(toastEl, t('Не удалось сохранить: ', 'Could not save: ') + errorText(e), { stay: true });
         return;
       }
     }

@@ -9,6 +9,7 @@
 
 #include "actions/limits.h"
 #include "actions/messages.h"
+#include "actions/support_address.h"
 #include "actions/update_check.h"
 #include "base/json.h"
 #include "base/text.h"
@@ -122,7 +123,9 @@ Response handle_version(const Request&, const ServerState& server, const ActionS
         json += "{\"file\":" + json_text(st.refused[i].file) +
                 ",\"reason\":" + json_text(st.refused[i].reason) + "}";
     }
-    json += "]}";
+    // Whether a support address is set, so that the support form can say at once when it is not.
+    json += "],\"support\":";
+    json += read_service_address() ? "true}" : "false}";
     return json_response(200, std::move(json));
 }
 
