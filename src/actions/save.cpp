@@ -4,20 +4,19 @@
 #include <mutex>
 #include <string>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "actions/save_names.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "platform/files.h"
 #include "platform/shell.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 
-void handle_save(const platform::Socket& s, const Request& r, ActionState& st) {
-    Outcome<std::string> body = read_body(s, r, kMaxSaveBodyBytes);
-    if (!body) return send_refusal(s, body.failure());
-    if (!looks_like_workbook(*body)) return send_text(s, 415, msg::kNotAWorkbook);
+Response handle_save(const Request& r, ActionState& st) {
+    const std::string& body = r.body;
+    if (!looks_like_workbook(body)) return text_response(415, msg::kNotAWorkbook);
 
     std::string base = clean_base_name(query_param(r.query, "name").value_or(""));
 
@@ -25,10 +24,9 @@ void handle_save(const platform::Socket& s, const Request& r, ActionState& st) {
     // A folder whose path cannot be given as UTF-8 gets the reply of a path that cannot be, before any
     // file is made in it.
     if (!folder)
-        return send_text(
-            s, 500,
-            folder.failure() == platform::FolderFailure::not_found ? msg::kNoDownloads : msg::kCannotWrite);
-    if (!platform::create_folders(*folder)) return send_text(s, 500, msg::kDownloadsNoAccess);
+        return text_response(500, folder.failure() == platform::FolderFailure::not_found ? msg::kNoDownloads
+                                                                                         : msg::kCannotWrite);
+    if (!platform::create_folders(*folder)) return text_response(500, msg::kDownloadsNoAccess);
 
     // The file system's create-only-if-absent step decides which name is free, so that two saves at
     // the same moment never share one; no lock is involved.
@@ -40,34 +38,33 @@ void handle_save(const platform::Socket& s, const Request& r, ActionState& st) {
     const auto fits = [&](const std::string& name) { return platform::file_name_fits(*folder, name); };
     for (int n = 0; n <= kMaxNumberedVariants && !created; ++n) {
         std::optional<std::string> name = fitting_file_name(base, n, fits);
-        if (!name) return send_text(s, 500, msg::kCannotCreate);
+        if (!name) return text_response(500, msg::kCannotCreate);
         path = platform::join_path(*folder, *name);
         Outcome<platform::File, platform::CreateFailure> made = platform::create_new_file(path);
         if (made) {
             file = std::move(*made);
             created = true;
         } else if (made.failure() == platform::CreateFailure::failed) {
-            return send_text(s, 500, msg::kCannotCreate);
+            return text_response(500, msg::kCannotCreate);
         }
     }
-    if (!created) return send_text(s, 500, msg::kTooManyNamesakes);
+    if (!created) return text_response(500, msg::kTooManyNamesakes);
 
-    if (!platform::write_all(file, body->data(), body->size())) {
+    if (!platform::write_all(file, body.data(), body.size())) {
         file.close();
         (void)platform::delete_file(path);  // what is left of it is of no use either way
-        return send_text(s, 500, msg::kCannotWrite);
+        return text_response(500, msg::kCannotWrite);
     }
-    if (!valid_utf8(path)) return send_text(s, 500, msg::kCannotWrite);
+    if (!valid_utf8(path)) return text_response(500, msg::kCannotWrite);
 
     {
         std::lock_guard lock(st.saved_mutex);
         st.saved_paths.insert(path);
     }
-    send_response(s, 200, kJson, {}, "{\"path\":" + json_text(path) + "}");
-    // The file handle closes here, after the reply has gone out.
+    return json_response(200, "{\"path\":" + json_text(path) + "}");
 }
 
-void handle_open(const platform::Socket& s, const Request& r, ActionState& st) {
+Response handle_open(const Request& r, ActionState& st) {
     std::string mode = query_param(r.query, "mode").value_or("");
     std::string path = query_param(r.query, "path").value_or("");
 
@@ -76,8 +73,8 @@ void handle_open(const platform::Socket& s, const Request& r, ActionState& st) {
         std::lock_guard lock(st.saved_mutex);
         saved = st.saved_paths.contains(path);
     }
-    if (!saved) return send_text(s, 403, msg::kNotSavedHere);
-    if (!platform::is_regular_file(path)) return send_text(s, 404, msg::kFileGone);
+    if (!saved) return text_response(403, msg::kNotSavedHere);
+    if (!platform::is_regular_file(path)) return text_response(404, msg::kFileGone);
 
     bool started;
     if (mode == "file") {
@@ -85,10 +82,10 @@ void handle_open(const platform::Socket& s, const Request& r, ActionState& st) {
     } else if (mode == "folder") {
         started = platform::show_in_folder(path);
     } else {
-        return send_text(s, 400, msg::kUnknownMode);
+        return text_response(400, msg::kUnknownMode);
     }
-    if (!started) return send_text(s, 500, msg::kCannotOpen);
-    send_text(s, 200, "ok");
+    if (!started) return text_response(500, msg::kCannotOpen);
+    return text_response(200, "ok");
 }
 
 }  // namespace brantelo

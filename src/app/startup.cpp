@@ -9,6 +9,7 @@
 #include "actions/prefs.h"
 #include "actions/update.h"
 #include "app/host_state.h"
+#include "app/messages.h"
 #include "app/routes.h"
 #include "app/window.h"
 #include "base/hex.h"
@@ -18,7 +19,6 @@
 #include "server/connections.h"
 #include "server/events.h"
 #include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 
