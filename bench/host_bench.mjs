@@ -1,9 +1,12 @@
 #!/usr/bin/env node
 // Figures of the Host: start-up time, resident memory after start, and GET /app.js under wrk beside
-// Debian's nginx serving the same bytes (1 and 4 workers, sendfile on) on loopback, keep-alive off on both
-// sides, at 1, 8 and 32 connections. Runs are interleaved (every round runs every target at every
-// connection count in turn), so a moment of load on the machine falls on all of them alike; medians and
-// the spread over rounds are printed. Asserts nothing.
+// Debian's nginx serving the same bytes (1 and 4 workers, sendfile on) on loopback, at 1, 8 and 32
+// connections, first with keep-alive off on both sides, then with the client keeping its connections
+// (nginx keeps them; the Host answers one request a connection and closes it, so wrk reconnects).
+// Only 2xx answers count as served: req/s is (answers − non-2xx answers) / duration, and every target
+// is checked to answer 200, not a redirect, before it is timed. Runs are interleaved (every round runs
+// every target at every connection count in turn), so a moment of load on the machine falls on all of
+// them alike; medians and the spread over rounds are printed. Asserts nothing.
 //
 //   node bench/host_bench.mjs [program ...]     (default: BRANTELO_HOST, else build/linux/Brantelo)
 //   env: BENCH_ROUNDS (default 3), BENCH_SECONDS (wrk duration per run, default 5),
@@ -84,6 +87,14 @@ function ms(text) {
   return { us: v / 1000, ms: v, s: v * 1000, m: v * 60_000 }[m[2]];
 }
 
+// wrk's duration ("5.00s", "1.00m") in seconds.
+function wrkSeconds(text) {
+  const m = /^([\d.]+)(ms|s|m)$/.exec(text || '');
+  if (!m) return NaN;
+  const v = Number(m[1]);
+  return { ms: v / 1000, s: v, m: v * 60 }[m[2]];
+}
+
 function wrk(url, connections, headers) {
   const threads = Math.min(connections, 4, os.availableParallelism());
   const args = ['-t', String(threads), '-c', String(connections), '-d', `${seconds}s`, '--latency'];
@@ -92,11 +103,13 @@ function wrk(url, connections, headers) {
   const r = spawnSync('wrk', args, { encoding: 'utf8' });
   if (r.error) throw r.error;
   const out = r.stdout || '';
+  const done = /(\d+) requests in ([\d.]+\w+)/.exec(out) || [];
+  const bad = Number((/Non-2xx or 3xx responses:\s+(\d+)/.exec(out) || [0, 0])[1]);
   return {
-    rps: Number((/Requests\/sec:\s+([\d.]+)/.exec(out) || [])[1]),
+    rps: (Number(done[1]) - bad) / wrkSeconds(done[2]),
     p50: ms((/^\s+50%\s+(\S+)/m.exec(out) || [])[1]),
     p99: ms((/^\s+99%\s+(\S+)/m.exec(out) || [])[1]),
-    bad: Number((/Non-2xx or 3xx responses:\s+(\d+)/.exec(out) || [0, 0])[1]),
+    bad,
     errors: (/Socket errors:.*$/m.exec(out) || [''])[0],
   };
 }
@@ -135,6 +148,7 @@ for (const workers of [1, 4]) {
   const dir = join(root, `nginx${workers}`);
   mkdirSync(dir);
   const port = await freePort();
+  const keepPort = await freePort();
   writeFileSync(
     join(dir, 'nginx.conf'),
     `worker_processes ${workers};
@@ -153,82 +167,133 @@ http {
     root ${www};
     location / { add_header Cache-Control no-store; }
   }
+  server {
+    listen 127.0.0.1:${keepPort};
+    keepalive_timeout 75s;
+    keepalive_requests 1000000;
+    root ${www};
+    location / { add_header Cache-Control no-store; }
+  }
 }
 `,
   );
   const proc = spawn('/usr/sbin/nginx', ['-p', dir, '-c', join(dir, 'nginx.conf'), '-g', 'daemon off;'], {
     stdio: 'ignore',
   });
-  nginxes.push({ workers, port, proc });
+  const exited = new Promise((r) => proc.once('exit', r));
+  nginxes.push({ workers, port, keepPort, proc, exited });
 }
 
+// nginx is ended by SIGTERM to its master, which ends its workers and then itself (SIGKILL would leave
+// the workers running); here, on an early exit, without waiting.
 process.on('exit', () => {
-  for (const p of nginxes.map((n) => n.proc)) {
+  for (const n of nginxes) {
     try {
-      p?.kill('SIGKILL');
+      if (n.proc.exitCode === null && n.proc.signalCode === null) n.proc.kill('SIGTERM');
     } catch {}
   }
   rmSync(root, { recursive: true, force: true });
 });
+async function stopNginx() {
+  for (const n of nginxes) {
+    if (n.proc.exitCode === null && n.proc.signalCode === null) n.proc.kill('SIGTERM');
+    const timer = new Promise((r) => setTimeout(() => r('timeout'), 10_000));
+    if ((await Promise.race([n.exited, timer])) === 'timeout')
+      console.log(`nginx ${n.workers}w (pid ${n.proc.pid}) did not end within 10 s of SIGTERM`);
+  }
+}
 await new Promise((r) => setTimeout(r, 700));
 
-// The client asks for the close too, so that wrk reconnects as soon as a response is complete instead of
-// waiting to notice that the server closed.
-const targets = [
-  ...hosts.map((h, i) => ({
-    label: hosts.length > 1 ? `Host ${i + 1}` : 'Host',
-    url: `http://127.0.0.1:${h.host.port}/app.js`,
-    headers: [`Cookie: ${h.session.cookie}`, 'Connection: close'],
-    bodyIndex: h.bodyIndex,
-  })),
-  ...nginxes.flatMap((n) =>
-    bodies.map((b, k) => ({
-      label: `nginx ${n.workers}w${sizeTag(k)}`,
-      url: `http://127.0.0.1:${n.port}/${fileName(k)}`,
-      headers: ['Connection: close'],
-      bodyIndex: k,
+// With keep-alive off the client asks for the close too, so that wrk reconnects as soon as a response is
+// complete instead of waiting to notice that the server closed.
+const MODES = ['keep-alive off', 'keep-alive on'];
+const targetsOf = (mode) => {
+  const keep = mode === 'keep-alive on';
+  const close = keep ? [] : ['Connection: close'];
+  return [
+    ...hosts.map((h, i) => ({
+      label: hosts.length > 1 ? `Host ${i + 1}` : 'Host',
+      url: `http://127.0.0.1:${h.host.port}/app.js`,
+      headers: [`Cookie: ${h.session.cookie}`, ...close],
+      bodyIndex: h.bodyIndex,
     })),
-  ),
-];
-const results = new Map(); // `${label}@${c}` -> runs
-for (let round = 0; round < rounds; round++) {
-  for (const c of connectionCounts) {
-    for (const t of targets) {
-      const r = wrk(t.url, c, t.headers);
-      const key = `${t.label}@${c}`;
-      if (!results.has(key)) results.set(key, []);
-      results.get(key).push(r);
-    }
+    ...nginxes.flatMap((n) =>
+      bodies.map((b, k) => ({
+        label: `nginx ${n.workers}w${sizeTag(k)}`,
+        url: `http://127.0.0.1:${keep ? n.keepPort : n.port}/${fileName(k)}`,
+        headers: close,
+        bodyIndex: k,
+      })),
+    ),
+  ];
+};
+// Every target answers 200 before it is timed.
+for (const mode of MODES) {
+  for (const t of targetsOf(mode)) {
+    const u = new URL(t.url);
+    const headers = Object.fromEntries(
+      t.headers.map((h) => [h.slice(0, h.indexOf(':')), h.slice(h.indexOf(':') + 1).trim()]),
+    );
+    const status = await new Promise((res, rej) => {
+      const sock = net.connect(Number(u.port), u.hostname, () => {
+        const lines = Object.entries({ Host: u.host, Connection: 'close', ...headers }).map(([k, v]) => `${k}: ${v}`);
+        sock.write(`GET ${u.pathname} HTTP/1.1\r\n${lines.join('\r\n')}\r\n\r\n`);
+      });
+      let head = '';
+      sock.on('data', (d) => {
+        head += d.toString('latin1');
+        if (head.includes('\r\n')) {
+          res(Number(head.split(' ')[1]));
+          sock.destroy();
+        }
+      });
+      sock.on('error', rej);
+    });
+    if (status !== 200) throw new Error(`${t.label} (${mode}) answers GET ${u.pathname} with ${status}, not 200`);
   }
+}
+const results = new Map(); // `${mode}/${label}@${c}` -> runs
+for (let round = 0; round < rounds; round++) {
+  for (const mode of MODES)
+    for (const c of connectionCounts) {
+      for (const t of targetsOf(mode)) {
+        const r = wrk(t.url, c, t.headers);
+        const key = `${mode}/${t.label}@${c}`;
+        if (!results.has(key)) results.set(key, []);
+        results.get(key).push(r);
+      }
+    }
 }
 
 if (hosts.length > 1)
   hosts.forEach((h, i) => console.log(`Host ${i + 1}: ${h.program} (app.js ${h.body.length} bytes)`));
 const sizes = bodies.map((b) => b.length).join(' and ');
-console.log(`GET /app.js (${sizes} bytes), keep-alive off, ${rounds} interleaved rounds of ${seconds} s each:`);
+console.log(`GET /app.js (${sizes} bytes), ${rounds} interleaved rounds of ${seconds} s each, 2xx answers per second:`);
 if (bodies.length > 1) console.log('  (the Hosts serve different bytes: each is compared with nginx serving its own)');
-for (const c of connectionCounts) {
-  console.log(`  ${c} connection${c > 1 ? 's' : ''}:`);
-  for (const t of targets) {
-    const rs = results.get(`${t.label}@${c}`);
-    const base = median(results.get(`nginx 1w${sizeTag(t.bodyIndex)}@${c}`).map((r) => r.rps));
-    const rps = rs.map((r) => r.rps);
-    const mbps = (median(rps) * bodies[t.bodyIndex].length) / 1e6;
-    const bad = rs.reduce((n, r) => n + r.bad, 0);
-    const errors = rs
-      .map((r) => r.errors)
-      .filter(Boolean)
-      .join('; ');
-    console.log(
-      `    ${t.label.padEnd(13)} ${fmt(median(rps), 0).padStart(7)} req/s (${fmt(Math.min(...rps), 0)}–${fmt(Math.max(...rps), 0)}), ` +
-        `${fmt(mbps, 0).padStart(5)} MB/s, p50 ${fmt(median(rs.map((r) => r.p50)), 2)} ms, ` +
-        `p99 ${fmt(median(rs.map((r) => r.p99)), 2)} ms, × nginx 1w ${fmt(median(rps) / base, 2)}` +
-        `${bad ? `, non-2xx ${bad}` : ''}${errors ? `, ${errors}` : ''}`,
-    );
+for (const mode of MODES)
+  for (const c of connectionCounts) {
+    console.log(`  ${mode}, ${c} connection${c > 1 ? 's' : ''}:`);
+    for (const t of targetsOf(mode)) {
+      const rs = results.get(`${mode}/${t.label}@${c}`);
+      const base = median(results.get(`${mode}/nginx 1w${sizeTag(t.bodyIndex)}@${c}`).map((r) => r.rps));
+      const rps = rs.map((r) => r.rps);
+      const mbps = (median(rps) * bodies[t.bodyIndex].length) / 1e6;
+      const bad = rs.reduce((n, r) => n + r.bad, 0);
+      const errors = rs
+        .map((r) => r.errors)
+        .filter(Boolean)
+        .join('; ');
+      console.log(
+        `    ${t.label.padEnd(13)} ${fmt(median(rps), 0).padStart(7)} req/s (${fmt(Math.min(...rps), 0)}–${fmt(Math.max(...rps), 0)}), ` +
+          `${fmt(mbps, 0).padStart(5)} MB/s, p50 ${fmt(median(rs.map((r) => r.p50)), 2)} ms, ` +
+          `p99 ${fmt(median(rs.map((r) => r.p99)), 2)} ms, × nginx 1w ${fmt(median(rps) / base, 2)}` +
+          `${bad ? `, non-2xx ${bad}` : ''}${errors ? `, ${errors}` : ''}`,
+      );
+    }
   }
-}
 for (const h of hosts) {
   h.events.destroy();
   await h.host.stop();
 }
+await stopNginx();
 process.exit(0);

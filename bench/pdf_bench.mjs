@@ -1,9 +1,14 @@
 // Reading a large protocol in the results tab, in Chromium served by the real Host: from the file choice
-// to the clause-10 line on screen, against pdf.js's own text extraction of the same pages one page at a
-// time, interleaved in the same run; the page's peak JS heap; reading with and without pages read ahead;
-// and the rebuild after an option change with the result of ~8,000 rows on show.
+// to the clause-10 line on screen, against pdf.js's own text extraction of the same pages, both one page
+// at a time in one worker and with the same workers and pages in flight as the page reads, in rotating
+// order in every round; the time from the last page read to the line on screen; the page's peak JS heap;
+// pdfLines with 1 to 4 workers; and the rebuild after each option change with the result of ~8,000 rows
+// on show. The machine may be shared: figures of one run are only comparable with each other.
 //
 //   node bench/pdf_bench.mjs [rounds] [events] [athletes per heat list]
+//   taskset -c 0-3 node bench/pdf_bench.mjs      (the browser sees the cores it may use)
+//   env BENCH_BEFORE=PROGRAM: another build of the Host (e.g. one of an older revision) whose page is
+//   timed too, from the file choice to the line and on every option change, in the same rounds.
 /* global window, document, requestAnimationFrame, MutationObserver, pdfjsLib, PdfText, buildWorkbook */
 import { launchBrowser, openProgram } from '../tests/browser/helpers.mjs';
 import { linesPdf } from '../tests/fixtures/pdf_writer.mjs';
@@ -21,14 +26,26 @@ const spread = (a) => `${Math.min(...a).toFixed(0)}–${Math.max(...a).toFixed(0
 const mb = (n) => (n / 1048576).toFixed(1);
 
 const browser = await launchBrowser(['--enable-precise-memory-info']);
-const win = await openProgram(browser, { contextOptions: { locale: 'ru-RU', viewport: { width: 1100, height: 900 } } });
+const contextOptions = { locale: 'ru-RU', viewport: { width: 1100, height: 900 } };
+const win = await openProgram(browser, { contextOptions });
 const { page, host } = win;
 const home = `http://127.0.0.1:${host.port}/`;
+// The other build, through a harness of its own (the harness reads BRANTELO_HOST when it is loaded).
+const BEFORE = process.env.BENCH_BEFORE || '';
+let old = null;
+if (BEFORE) {
+  process.env.BRANTELO_HOST = BEFORE;
+  const h = await import('../tests/host/harness.mjs?before');
+  const oldHost = await h.startHost();
+  old = await openProgram(browser, { host: oldHost, contextOptions });
+  old.home = `http://127.0.0.1:${oldHost.port}/`;
+  old.stopHost = () => oldHost.stop();
+}
 
-async function fresh() {
-  await page.goto(home, { waitUntil: 'load' });
-  await page.waitForFunction(() => !!window.pdfjsLib && document.documentElement.hasAttribute('data-size'));
-  await page.evaluate(() => {
+async function fresh(pg = page, url = home) {
+  await pg.goto(url, { waitUntil: 'load' });
+  await pg.waitForFunction(() => !!window.pdfjsLib && document.documentElement.hasAttribute('data-size'));
+  await pg.evaluate(() => {
     window.__peak = 0;
     window.__sampler = setInterval(() => {
       window.__peak = Math.max(window.__peak, performance.memory.usedJSHeapSize);
@@ -36,32 +53,58 @@ async function fresh() {
   });
 }
 
-// pdf.js alone: the document opened as pdfLines opens it, every page's text one after another.
-async function floor() {
+async function withBytes() {
   await fresh();
   await page.evaluate(async (b64) => {
     window.__bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
   }, pdf.toString('base64'));
-  return page.evaluate(async () => {
-    const t0 = performance.now();
-    const task = pdfjsLib.getDocument({ data: window.__bytes.slice(), ...PdfText.DOCUMENT_OPTIONS });
-    const doc = await task.promise;
-    let items = 0;
-    for (let n = 1; n <= doc.numPages; n++) {
-      const p = await doc.getPage(n);
-      items += (await p.getTextContent()).items.length;
-      p.cleanup();
-    }
-    const pages = doc.numPages;
-    await task.destroy();
-    return { ms: performance.now() - t0, pages, items };
-  });
 }
 
-// The results tab: the file input's change to the frame after the clause-10 line is shown.
-async function app() {
-  await fresh();
-  await page.evaluate(() => {
+// pdf.js alone, the document opened as pdfLines opens it: every page's text in `workers` workers, each
+// with `ahead` pages in flight, the next page handed to whichever worker has room, nothing done with the
+// text. With one worker and one page it is one page after another.
+async function floor(workers, ahead) {
+  await withBytes();
+  return page.evaluate(
+    async ({ workers, ahead }) => {
+      const t0 = performance.now();
+      const tasks = [];
+      const docs = await Promise.all(
+        Array.from({ length: workers }, () => {
+          const worker = new pdfjsLib.PDFWorker();
+          const task = pdfjsLib.getDocument({ data: window.__bytes.slice(), worker, ...PdfText.DOCUMENT_OPTIONS });
+          tasks.push({ task, worker });
+          return task.promise;
+        }),
+      );
+      const pages = docs[0].numPages;
+      let next = 0;
+      let items = 0;
+      const lane = async (doc) => {
+        while (next < pages) {
+          const p = await doc.getPage(++next);
+          const got = (await p.getTextContent()).items.length;
+          items += got;
+          p.cleanup();
+        }
+      };
+      await Promise.all(docs.flatMap((doc) => Array.from({ length: ahead }, () => lane(doc))));
+      const ms = performance.now() - t0;
+      for (const { task, worker } of tasks) {
+        await task.destroy();
+        worker.destroy();
+      }
+      return { ms, pages, items };
+    },
+    { workers, ahead },
+  );
+}
+
+// The results tab: the file input's change to the frame after the clause-10 line is shown, and the
+// time from the status line's last page ("стр. M из M") to that frame.
+async function app(pg = page, url = home) {
+  await fresh(pg, url);
+  await pg.evaluate(() => {
     window.__t = {};
     document
       .getElementById('file')
@@ -72,13 +115,18 @@ async function app() {
         requestAnimationFrame(() => setTimeout(() => (window.__t.frame = performance.now()), 0));
       }
     }).observe(document.getElementById('result'), { attributes: true });
+    new MutationObserver(() => {
+      const m = /стр\. (\d+) из (\d+)/.exec(document.getElementById('status').textContent);
+      if (m && m[1] === m[2] && !window.__t.last) window.__t.last = performance.now();
+    }).observe(document.getElementById('status'), { childList: true, subtree: true, characterData: true });
   });
-  await page.setInputFiles('#file', [{ name: 'big.pdf', mimeType: 'application/pdf', buffer: pdf }]);
-  await page.waitForFunction(() => window.__t.frame, null, { timeout: 300_000 });
-  return page.evaluate(() => {
+  await pg.setInputFiles('#file', [{ name: 'big.pdf', mimeType: 'application/pdf', buffer: pdf }]);
+  await pg.waitForFunction(() => window.__t.frame, null, { timeout: 300_000 });
+  return pg.evaluate(() => {
     clearInterval(window.__sampler);
     return {
       ms: window.__t.frame - window.__t.start,
+      after: window.__t.frame - window.__t.last,
       peak: window.__peak,
       line: document.getElementById('line').textContent,
       facts: document.getElementById('facts').textContent,
@@ -86,76 +134,136 @@ async function app() {
   });
 }
 
-// The reading step alone, with and without pages read ahead.
-async function reading(ahead) {
-  await fresh();
-  await page.evaluate(async (b64) => {
-    window.__bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-  }, pdf.toString('base64'));
-  return page.evaluate(async (ahead) => {
-    const t0 = performance.now();
-    const out = await PdfText.pdfLines(window.__bytes.slice(), { ahead });
-    return { ms: performance.now() - t0, lines: out.length };
-  }, ahead);
+// The reading step alone, in a given number of workers (undefined: as the page chooses).
+async function reading(workers, ahead) {
+  await withBytes();
+  return page.evaluate(
+    async ({ workers, ahead }) => {
+      const t0 = performance.now();
+      const out = await PdfText.pdfLines(window.__bytes.slice(), { workers, ahead });
+      return { ms: performance.now() - t0, lines: out.length };
+    },
+    { workers, ahead },
+  );
 }
 
-const floors = [];
-const apps = [];
-const one = [];
-const ahead = [];
-let sample = null;
+await fresh();
+const setting = await page.evaluate(
+  ({ size, pages }) => ({
+    cores: navigator.hardwareConcurrency,
+    workers: PdfText.workerCount(pages, size),
+    ahead: PdfText.READ_AHEAD,
+  }),
+  { size: pdf.length, pages: Math.ceil(lines.length / 70) },
+);
+
+const contenders = [
+  { label: 'pdf.js getTextContent, one page at a time, one worker', run: () => floor(1, 1) },
+  {
+    label: `pdf.js getTextContent, ${setting.workers} worker(s) × ${setting.ahead} pages in flight`,
+    run: () => floor(setting.workers, setting.ahead),
+  },
+  { label: 'file choice → clause-10 line on screen', run: () => app() },
+  ...(old
+    ? [{ label: 'the same, the other build (BENCH_BEFORE)', run: () => app(old.page, old.home), before: true }]
+    : []),
+  ...[1, 2, 3, 4].map((w) => ({ label: `pdfLines, ${w} worker(s)`, run: () => reading(w) })),
+  { label: 'pdfLines, 1 worker, one page at a time', run: () => reading(1, 1) },
+];
+const times = contenders.map(() => []);
+const afters = [];
+const aftersBefore = [];
+let sample = {};
 let peak = 0;
+let peakBefore = 0;
 for (let r = 0; r < rounds; r++) {
-  const f = await floor();
-  floors.push(f.ms);
-  const a = await app();
-  apps.push(a.ms);
-  peak = Math.max(peak, a.peak);
-  sample = { ...f, ...a };
-  one.push((await reading(1)).ms);
-  ahead.push((await reading(undefined)).ms);
+  for (let k = 0; k < contenders.length; k++) {
+    const i = (k + r) % contenders.length;
+    const got = await contenders[i].run();
+    times[i].push(got.ms);
+    if (got.after !== undefined && contenders[i].before) {
+      aftersBefore.push(got.after);
+      peakBefore = Math.max(peakBefore, got.peak);
+    }
+    if (got.after !== undefined && !contenders[i].before) {
+      afters.push(got.after);
+      peak = Math.max(peak, got.peak);
+    }
+    if (!contenders[i].before) sample = { ...sample, ...got };
+  }
 }
-const ratios = apps.map((a, i) => a / floors[i]);
+const base = times[0];
+const appTimes = times[2];
 console.log(`protocol: ${lines.length} lines, ${sample.pages} pages, ${sample.items} text items, ${mb(pdf.length)} MB`);
 console.log(`facts: ${sample.facts}`);
-console.log(`pdf.js getTextContent, one page at a time: median ${median(floors).toFixed(0)} ms (${spread(floors)})`);
-console.log(`file choice → clause-10 line on screen:    median ${median(apps).toFixed(0)} ms (${spread(apps)})`);
 console.log(
-  `ratio (target ≤ 1.0, issue 12: ≤ 1.2): median ${median(ratios).toFixed(2)} (${ratios.map((x) => x.toFixed(2)).join(', ')})`,
+  `navigator.hardwareConcurrency ${setting.cores}: the page reads this file in ${setting.workers} worker(s), ${setting.ahead} pages ahead in each`,
+);
+console.log(
+  `${rounds} rounds, contenders in rotating order: median (min–max), × one page at a time (median of ratios)`,
+);
+contenders.forEach((c, i) => {
+  const ratios = times[i].map((t, k) => t / base[k]);
+  console.log(
+    `  ${c.label.padEnd(64)} ${median(times[i]).toFixed(0).padStart(6)} ms (${spread(times[i])})  ${median(ratios).toFixed(2)}×`,
+  );
+});
+const inFlight = appTimes.map((t, k) => t / times[1][k]);
+console.log(
+  `file choice → line: ${median(appTimes.map((t, k) => t / base[k])).toFixed(2)}× one page at a time (target ≤ 0.5 on 4 cores, ≤ 0.75 on 2), ` +
+    `${median(inFlight).toFixed(2)}× the same pages in flight`,
+);
+console.log(
+  `last page read → line on screen: median ${median(afters).toFixed(0)} ms (${spread(afters)}) (target < 50 ms)`,
 );
 console.log(`peak JS heap of the page during the load: ${mb(peak)} MB`);
-console.log(
-  `pdfLines one page at a time: median ${median(one).toFixed(0)} ms (${spread(one)}); read ahead: median ${median(ahead).toFixed(0)} ms (${spread(ahead)})`,
-);
+if (old) {
+  const k = contenders.findIndex((c) => c.before);
+  const afterOld = times[2].map((t, r) => t / times[k][r]);
+  console.log(`file choice → line, this build / the other build (${BEFORE}): median ${median(afterOld).toFixed(2)}×`);
+  console.log(
+    `last page read → line on screen, the other build: median ${median(aftersBefore).toFixed(0)} ms (${spread(aftersBefore)}); ` +
+      `its peak JS heap ${mb(peakBefore)} MB`,
+  );
+}
 
-// The rebuild after an option change, with this result on show (the page of the last app run).
-await page.goto(home, { waitUntil: 'load' });
-await page.waitForFunction(() => !!window.pdfjsLib && document.documentElement.hasAttribute('data-size'));
-await page.setInputFiles('#file', [{ name: 'big.pdf', mimeType: 'application/pdf', buffer: pdf }]);
-await page.waitForFunction(() => !document.getElementById('result').hidden, null, { timeout: 300_000 });
-const rebuild = await page.evaluate(async () => {
-  const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-  const out = [];
-  const act = [
-    () => document.getElementById('youth').click(),
-    () => document.getElementById('bytime').click(),
-    () => document.getElementById('everyswim').click(),
-    () => {
-      const pool = document.getElementById('pool');
-      pool.value = pool.value === '25' ? '50' : '25';
-      pool.dispatchEvent(new Event('change'));
-    },
-  ];
-  for (let i = 0; i < 12; i++) {
-    await frame();
-    const t0 = performance.now();
-    act[i % act.length]();
-    const sync = performance.now() - t0;
-    await frame();
-    out.push({ sync, frame: performance.now() - t0 });
-  }
-  return out;
-});
+// The rebuild after each option change, with the result on show: the four options in turn, six times
+// each, on this build and (alternating in blocks of four changes) on the other one.
+async function shown(pg, url) {
+  await pg.goto(url, { waitUntil: 'load' });
+  await pg.waitForFunction(() => !!window.pdfjsLib && document.documentElement.hasAttribute('data-size'));
+  await pg.setInputFiles('#file', [{ name: 'big.pdf', mimeType: 'application/pdf', buffer: pdf }]);
+  await pg.waitForFunction(() => !document.getElementById('result').hidden, null, { timeout: 300_000 });
+}
+const changes = (pg) =>
+  pg.evaluate(async () => {
+    const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    const out = [];
+    const act = [
+      () => document.getElementById('youth').click(),
+      () => document.getElementById('bytime').click(),
+      () => document.getElementById('everyswim').click(),
+      () => {
+        const pool = document.getElementById('pool');
+        pool.value = pool.value === '25' ? '50' : '25';
+        pool.dispatchEvent(new Event('change'));
+      },
+    ];
+    for (let i = 0; i < act.length; i++) {
+      await frame();
+      const t0 = performance.now();
+      act[i]();
+      const sync = performance.now() - t0;
+      await frame();
+      out.push({ kind: i, sync, frame: performance.now() - t0 });
+    }
+    return out;
+  });
+const KINDS = ['youth', 'adult ranks by time', 'every swim', 'pool'];
+const rebuilds = [{ label: 'this build', pg: page, url: home, out: [] }];
+if (old) rebuilds.push({ label: 'the other build', pg: old.page, url: old.home, out: [] });
+for (const r of rebuilds) await shown(r.pg, r.url);
+for (let block = 0; block < 6; block++) for (const r of rebuilds) r.out.push(...(await changes(r.pg)));
 const rows = await page.evaluate(() => document.getElementById('facts').textContent.match(/Результатов: (\d+)/)[1]);
 const before = await page.evaluate(async (b64) => {
   const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
@@ -168,14 +276,24 @@ const before = await page.evaluate(async (b64) => {
   }
   return ms;
 }, pdf.toString('base64'));
-console.log(
-  `rebuild after an option change at ${rows} rows (target < 100 ms): median ${median(rebuild.map((r) => r.sync)).toFixed(0)} ms ` +
-    `(${spread(rebuild.map((r) => r.sync))}), to the next frame median ${median(rebuild.map((r) => r.frame)).toFixed(0)} ms ` +
-    `(${spread(rebuild.map((r) => r.frame))})`,
-);
+console.log(`rebuild after an option change at ${rows} rows (target < 100 ms), 6 changes each, in turn:`);
+for (const r of rebuilds) {
+  KINDS.forEach((kind, k) => {
+    const of = r.out.filter((x) => x.kind === k);
+    console.log(
+      `  ${r.label.padEnd(15)} ${kind.padEnd(20)} handler median ${median(of.map((x) => x.sync)).toFixed(0)} ms ` +
+        `(${spread(of.map((x) => x.sync))}), to the next frame median ${median(of.map((x) => x.frame)).toFixed(0)} ms ` +
+        `(${spread(of.map((x) => x.frame))})`,
+    );
+  });
+}
 console.log(
   `for comparison, buildWorkbook with the workbook's bytes (a whole count): median ${median(before).toFixed(0)} ms (${spread(before)})`,
 );
 
 await win.close();
+if (old) {
+  await old.close();
+  await old.stopHost();
+}
 await browser.close();

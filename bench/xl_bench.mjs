@@ -3,11 +3,16 @@
 // beside them the same worksheet XML built the plainest way (one string, then its UTF-8), and floors no
 // writer can beat: a copy of the package bytes and Node's native CRC-32 over them. Runs are interleaved (each
 // round runs every contender once, in a rotating order); each line gives the median and the spread.
-// Prints figures; asserts nothing.
+// exceljs always writes its strings as shared strings (xl/sharedStrings.xml; without them it writes
+// formula-result strings, never inline ones), XL.build writes inline strings: the same cells, another
+// encoding. Then the whole results workbook with youth ranks (six sheets, from a protocol of about
+// 8,000 results) as buildWorkbook makes it, in Node and in Chromium (the page's domain part in a blank
+// page), interleaved too. Prints figures; asserts nothing.
 //
-//   node bench/xl_bench.mjs [--rounds N] [--rows N] [--against REVISION]
+//   node bench/xl_bench.mjs [--rounds N] [--rows N] [--against REVISION] [--events N]
 //
 // --against adds XL.build as it was at a git revision (e.g. HEAD~3), in the same interleaved rounds.
+/* global window */
 import { performance } from 'node:perf_hooks';
 import { execFileSync } from 'node:child_process';
 import vm from 'node:vm';
@@ -16,7 +21,9 @@ import ExcelJS from 'exceljs';
 import XLSX from 'xlsx';
 import { loadDomain } from '../tests/page/load.mjs';
 import { readZip } from '../tests/page/xlsx_check.mjs';
-import { repoRoot } from '../tools/page.mjs';
+import { domainJs, repoRoot } from '../tools/page.mjs';
+import { launchBrowser } from '../tests/browser/helpers.mjs';
+import { makeProtocol } from './make_protocol.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -26,6 +33,7 @@ const option = (name, fallback) => {
 const ROWS = Number(option('--rows', 20000));
 const ROUNDS = Number(option('--rounds', process.env.RUNS || 7));
 const AGAINST = option('--against', null);
+const EVENTS = Number(option('--events', 200));
 
 const { XL, makeSheets } = loadDomain();
 
@@ -238,3 +246,58 @@ console.log(
   `XL.build: ${mb(bytes.length / (xl / 1000))} MB/s of package; native CRC-32: ${mb(bytes.length / (by('floor: zlib crc32') / 1000))} MB/s`,
 );
 if (AGAINST) console.log(`XL.build at ${AGAINST} / now: ${(by(`XL.build at ${AGAINST}`) / xl).toFixed(2)}×`);
+const shared = sizes[contenders.findIndex((c) => c.label === 'exceljs, styled')];
+{
+  const excel = readZip(new Uint8Array(await withExcelJs(data))).map((part) => part.name);
+  console.log(
+    `exceljs writes shared strings: ${excel.includes('xl/sharedStrings.xml') ? 'yes' : 'no'} (xl/sharedStrings.xml, ${mb(shared)} MB package); ` +
+      `XL.build writes inline strings: ${sheetPart.includes('t="inlineStr"') ? 'yes' : 'no'}`,
+  );
+}
+
+// ---- the whole results workbook with youth ranks, as the page makes it: in Node and in Chromium
+{
+  const { buildWorkbook } = loadDomain();
+  const parts = [makeProtocol(EVENTS, 40, 1)];
+  const opts = { youth: true };
+  const browser = await launchBrowser();
+  const page = await browser.newPage();
+  await page.setContent('<!doctype html><title>xl</title>');
+  await page.addScriptTag({ content: domainJs() + '\nwindow.__build = buildWorkbook;' });
+  await page.evaluate((parts) => (window.__parts = parts), parts);
+  const inNode = () => {
+    const t0 = performance.now();
+    const res = buildWorkbook(parts, opts);
+    return { ms: performance.now() - t0, rows: res.rows.length, bytes: res.bytes.length };
+  };
+  const inChromium = () =>
+    page.evaluate((opts) => {
+      const t0 = performance.now();
+      const res = window.__build(window.__parts, opts);
+      return { ms: performance.now() - t0, rows: res.rows.length, bytes: res.bytes.length };
+    }, opts);
+  const runs = [
+    { label: 'buildWorkbook in Node', run: inNode },
+    { label: 'buildWorkbook in Chromium', run: inChromium },
+  ];
+  const ms = runs.map(() => []);
+  let got = null;
+  for (const r of runs) await r.run(); // warm-up
+  for (let round = 0; round < ROUNDS; round++) {
+    for (let k = 0; k < runs.length; k++) {
+      const i = (k + round) % runs.length;
+      got = await runs[i].run();
+      ms[i].push(got.ms);
+    }
+  }
+  console.log(
+    `whole results workbook, youth ranks, ${got.rows} results, ${mb(got.bytes)} MB; ${ROUNDS} interleaved rounds: median (min–max)`,
+  );
+  runs.forEach((r, i) => {
+    const st = stat(ms[i]);
+    console.log(
+      `${r.label.padEnd(26)} ${st.median.toFixed(1).padStart(8)} ms (${st.min.toFixed(1)}–${st.max.toFixed(1)})`,
+    );
+  });
+  await browser.close();
+}

@@ -126,9 +126,21 @@ const { classify, eventSpec, timeCs, rankByTime, completeRanks, NORMS, NORM_ORDE
     return Number(m[1] || 0) * 6000 + Number(m[2]) * 100 + Number(m[3]);
   }
 
+  // eventSpec of the events met so far: a protocol has few events and many results in each.
+  const SPECS = new Map();
+  function specOf(event) {
+    let spec = SPECS.get(event);
+    if (spec === undefined) {
+      if (SPECS.size >= 4096) SPECS.clear();
+      spec = eventSpec(event);
+      SPECS.set(event, spec);
+    }
+    return spec;
+  }
+
   // A rank of NORM_ORDER; null when slower than every standard; undefined when the time says nothing.
   function rankByTime(event, time, pool) {
-    const kind = eventSpec(event);
+    const kind = specOf(event);
     const cs = timeCs(time);
     const table = kind && (pool === 25 || pool === 50) ? NORMS[kind.sex + pool] : null;
     const row = table && hasOwn(table, kind.key) ? table[kind.key] : null;

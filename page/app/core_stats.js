@@ -27,14 +27,22 @@ const { emptyStat, computeStats, line10Report, line10, dsqLine, absStats, dnsLin
   function computeStats(rows, youth) {
     const list = Array.isArray(rows) ? rows.filter((r) => r !== null && typeof r === 'object') : [];
     const total = emptyStat(youth);
-    const clubs = new Map();
-    // Keyed by the pair itself, so that a club "A (B)" without a city stays apart from club "A" in B.
+    // Keyed by the pair itself (club, then city), so that a club "A (B)" without a city stays apart
+    // from club "A" in B.
+    const byClub = new Map();
+    const entries = [];
     const clubOf = (row) => {
       const club = textOf(row.club);
       const city = textOf(row.city);
-      const key = JSON.stringify([club, city]);
-      if (!clubs.has(key)) clubs.set(key, { club, city, stat: emptyStat(youth) });
-      return clubs.get(key);
+      let cities = byClub.get(club);
+      if (!cities) byClub.set(club, (cities = new Map()));
+      let entry = cities.get(city);
+      if (!entry) {
+        entry = { club, city, stat: emptyStat(youth) };
+        cities.set(city, entry);
+        entries.push(entry);
+      }
+      return entry;
     };
     for (const row of list) {
       if (row.counted === false) continue;
@@ -44,7 +52,7 @@ const { emptyStat, computeStats, line10Report, line10, dsqLine, absStats, dnsLin
       clubOf(row).stat[row.got][cls]++;
     }
     for (const row of list) clubOf(row);
-    const sorted = [...clubs.values()].sort((a, b) => RU_COLLATOR.compare(a.club, b.club));
+    const sorted = entries.sort((a, b) => RU_COLLATOR.compare(a.club, b.club));
     return { total, clubs: sorted };
   }
 

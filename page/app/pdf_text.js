@@ -2,9 +2,22 @@
 // Uses: LIMITS, pdfjsLib (the global that boot.mjs publishes), looked up at call time
 const PdfText = (() => {
   const MAX_PAGES = LIMITS.pdfPages;
-  // Pages whose text is asked for ahead of the one being grouped: pdf.js parses them in its worker
-  // while this thread groups the current page. One document, lines still taken page after page.
+  // Pages whose text is asked for in each worker ahead of the one being grouped: pdf.js parses them
+  // while this thread groups the current page. Lines are still taken page after page.
   const READ_AHEAD = 4;
+  // A large document is read by several workers at once, each holding the whole document and taking
+  // the next page not yet asked for whenever one of its pages is done: about one worker per core
+  // beyond the first (the page's own thread groups and parses the lines), at most MAX_WORKERS.
+  const MAX_WORKERS = 4;
+  // Below this many pages one worker is as fast: starting another and opening the document in it
+  // costs about what its share of the pages would save. Below MANY_FROM_PAGES two are as fast as
+  // more (measured on 4 cores: 1 worker is faster up to ~36 pages, 2 from ~40, 3 only beyond ~130).
+  const SEVERAL_FROM_PAGES = 40;
+  const MANY_FROM_PAGES = 160;
+  // Every worker holds a copy of the file's bytes: together they stay within this.
+  const BYTES_IN_WORKERS = 256 * 1024 * 1024;
+  // Pages read but not yet grouped, at most, per worker: a slow page holds the others back.
+  const DONE_AHEAD = 8;
   // How a document is opened: no code evaluated, no forms, the whole file at once from memory, and a
   // damaged part of a file read past rather than stopping the reading.
   const DOCUMENT_OPTIONS = Object.freeze({
@@ -17,8 +30,9 @@ const PdfText = (() => {
   });
 
   // pdf.js takes about a tenth of a second to start a worker, so one is started before it is needed
-  // (prepare) and the next document is read in it. Each document still has a worker of its own, ended
-  // with it; the one waiting holds no document.
+  // (prepare) and the next document is read in it (the further workers of a large document are
+  // started when its page count is known). Every worker reads one document and is ended with it; the
+  // one waiting holds no document.
   let spare = null;
 
   function prepare() {
@@ -33,6 +47,16 @@ const PdfText = (() => {
       });
     } catch (e) {
       spare = null;
+    }
+  }
+
+  // A worker started now for a document about to be opened, or null to let pdf.js start its own.
+  function newWorker() {
+    const lib = globalThis.pdfjsLib;
+    try {
+      return lib && typeof lib.PDFWorker === 'function' ? new lib.PDFWorker() : null;
+    } catch (e) {
+      return null;
     }
   }
 
@@ -184,40 +208,120 @@ const PdfText = (() => {
     }
   }
 
+  // The most workers the machine and the file's size allow.
+  function workerLimit(size) {
+    const cores = Math.floor(Number(globalThis.navigator && globalThis.navigator.hardwareConcurrency)) || 1;
+    const byCores = Math.max(1, cores - 1);
+    const byMemory = Math.max(1, Math.floor(BYTES_IN_WORKERS / Math.max(1, size)));
+    return Math.min(MAX_WORKERS, byCores, byMemory);
+  }
+
+  // How many workers read a document of this many pages and bytes.
+  function workerCount(pages, size) {
+    if (pages < SEVERAL_FROM_PAGES) return 1;
+    return Math.min(workerLimit(size), pages < MANY_FROM_PAGES ? 2 : MAX_WORKERS);
+  }
+
+  // A promise with its settling functions at hand.
+  function deferred() {
+    const d = {};
+    d.promise = new Promise((resolve, reject) => {
+      d.resolve = resolve;
+      d.reject = reject;
+    });
+    // A page still in work when reading stops must not report its failure as unhandled.
+    d.promise.catch(() => {});
+    return d;
+  }
+
   // PDF bytes → the document's lines, pages in order. options: progress(page reached, page count),
   // onPage(that page's lines, page, page count) called page after page while the next ones are still
-  // read (what it throws ends the reading), ahead (pages in work at a time, 1 = strictly one after
-  // another).
+  // read (what it throws ends the reading), ahead (pages in work at a time in each worker, 1 = one at
+  // a time), workers (how many workers read the document; by default chosen from the cores, the
+  // size and the page count).
   async function pdfLines(bytes, options) {
     const o = options && typeof options === 'object' ? options : {};
     const progress = typeof o.progress === 'function' ? o.progress : null;
     const onPage = typeof o.onPage === 'function' ? o.onPage : null;
     const ahead = Math.max(1, Math.floor(Number(o.ahead)) || READ_AHEAD);
+    const fixed = Math.min(MAX_WORKERS, Math.max(0, Math.floor(Number(o.workers)) || 0));
     const lib = globalThis.pdfjsLib;
     if (!lib || typeof lib.getDocument !== 'function') {
       const err = new Error('библиотека чтения PDF не загрузилась');
       err.en = 'the PDF reading library did not load';
       throw err;
     }
-    const worker = takeWorker();
-    const task = lib.getDocument(Object.assign(worker ? { data: bytes, worker } : { data: bytes }, DOCUMENT_OPTIONS));
-    const pending = [];
+    const size = bytes && typeof bytes.byteLength === 'number' ? bytes.byteLength : 0;
+    const most = fixed || workerLimit(size);
+    // pdf.js takes the bytes it is given away from this thread: the first worker reads a copy while
+    // several may still read, and the others take theirs from the bytes kept.
+    let kept = most > 1 ? bytes : null;
+    const readers = [];
+    const open = (data, worker) => {
+      const task = lib.getDocument(Object.assign(worker ? { data, worker } : { data }, DOCUMENT_OPTIONS));
+      const reader = { task, worker, doc: null, busy: 0 };
+      readers.push(reader);
+      return reader;
+    };
+    const first = open(most > 1 ? bytes.slice(0) : bytes, takeWorker());
+    const slots = [];
+    const slot = (n) => slots[n] || (slots[n] = deferred());
+    // Set when a worker fails to open the document: the reading ends at the next page it waits for.
+    const broken = deferred();
+    let stopped = false;
+    let count = 0;
+    let asked = 0;
+    let taken = 0;
+    // Hands out the next pages, in order, to the workers with room, the least busy first.
+    const pump = () => {
+      while (!stopped && asked < count && asked < taken + DONE_AHEAD * readers.length) {
+        let best = null;
+        for (const r of readers) if (r.doc && r.busy < ahead && (!best || r.busy < best.busy)) best = r;
+        if (!best) return;
+        const n = ++asked;
+        const reader = best;
+        reader.busy += 1;
+        pageText(reader.doc, n).then(
+          (content) => {
+            reader.busy -= 1;
+            slot(n).resolve(content);
+            pump();
+          },
+          (err) => {
+            // No page after a failed one is asked for: the reading ends when it comes to that page.
+            stopped = true;
+            slot(n).reject(err);
+          },
+        );
+      }
+    };
     try {
-      const doc = await task.promise;
-      const count = doc.numPages;
+      first.doc = await first.task.promise;
+      count = first.doc.numPages;
       if (count > MAX_PAGES) throw pageCountError(count);
+      const many = fixed ? Math.min(fixed, count) : Math.min(most, workerCount(count, size));
+      for (let k = 1; k < many; k++) {
+        const data = k === many - 1 ? kept : kept.slice(0);
+        const reader = open(data, newWorker());
+        reader.task.promise.then(
+          (doc) => {
+            reader.doc = doc;
+            pump();
+          },
+          (err) => {
+            if (!stopped) broken.reject(err);
+            stopped = true;
+          },
+        );
+      }
+      kept = null;
+      pump();
       const out = [];
-      let asked = 0;
       for (let n = 1; n <= count; n++) {
-        while (asked < count && asked < n - 1 + ahead) {
-          asked += 1;
-          const p = pageText(doc, asked);
-          // A page still in work when reading stops must not report its failure as unhandled.
-          p.catch(() => {});
-          pending[asked] = p;
-        }
-        const content = await pending[n];
-        pending[n] = null;
+        const content = await Promise.race([slot(n).promise, broken.promise]);
+        slots[n] = null;
+        taken = n;
+        pump();
         const lines = linesOfItems(pageItems(content));
         for (const line of lines) out.push(line);
         if (onPage) onPage(lines, n, count);
@@ -231,16 +335,34 @@ const PdfText = (() => {
       }
       return out;
     } finally {
-      try {
-        await task.destroy();
-      } catch (e) {
-        // The worker is gone either way.
+      stopped = true;
+      // The documents and their workers are ended while the lines are already being counted.
+      for (const r of readers) {
+        r.task
+          .destroy()
+          .catch(() => {
+            // The worker is gone either way.
+          })
+          .then(() => {
+            // A worker handed to pdf.js is not ended with its document.
+            if (r.worker) r.worker.destroy();
+          });
       }
-      // A worker handed to pdf.js is not ended with its document.
-      if (worker) worker.destroy();
-      prepare();
+      // The worker for the next file is started once the lines of this one are counted and shown.
+      globalThis.setTimeout(prepare, 0);
     }
   }
 
-  return { pdfLines, prepare, MAX_PAGES, READ_AHEAD, DOCUMENT_OPTIONS, linesOfItems, pageItems };
+  return {
+    pdfLines,
+    prepare,
+    workerCount,
+    MAX_PAGES,
+    READ_AHEAD,
+    MAX_WORKERS,
+    DONE_AHEAD,
+    DOCUMENT_OPTIONS,
+    linesOfItems,
+    pageItems,
+  };
 })();

@@ -630,7 +630,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     const meta = extractMeta(files[0] || []);
     const reuse = !!given && typeof given === 'object' && Array.isArray(given.rows);
     const parsed = reuse ? given : Core.parseFiles(files);
-    const rows = reuse ? parsed.rows.map((r) => Object.assign({}, r)) : parsed.rows;
+    const rows = reuse ? parsed.rows.map((r) => ({ ...r })) : parsed.rows;
     const hasYouth = rows.some((r) => !!r.gotY);
     const youth = !!o.youth;
     const adultByTime = !!o.adultByTime;

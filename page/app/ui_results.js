@@ -341,6 +341,33 @@ const Results = (() => {
     );
   }
 
+  // The number of distinct pairs of name and date of birth among the rows.
+  function pairCount(rows) {
+    const byName = new Map();
+    let n = 0;
+    for (const r of rows) {
+      let dobs = byName.get(r.name);
+      if (!dobs) byName.set(r.name, (dobs = new Set()));
+      if (!dobs.has(r.dob)) {
+        dobs.add(r.dob);
+        n += 1;
+      }
+    }
+    return n;
+  }
+
+  // What a change of option leaves as it is (the lists of disqualifications, of no-shows and of lines
+  // not recognised come from the same reading of the files) is drawn again only when its records or
+  // the language changed.
+  const drawnFrom = new WeakMap();
+  function drawOnce(el, records, draw) {
+    const last = drawnFrom.get(el);
+    const lang = Shell.lang();
+    if (last && last.records === records && last.lang === lang) return;
+    drawnFrom.set(el, { records, lang });
+    draw(el);
+  }
+
   function renderPdf(res) {
     $('empty').hidden = true;
     Saving.hideBox($('savedbox'));
@@ -364,7 +391,7 @@ const Results = (() => {
     const heats = rows.filter((r) => Core.isHeat(r)).length;
     const extra = heats > 0 || rows.some((r) => r.best === false);
     const events = new Set(rows.map((r) => r.evKey || r.evNo)).size;
-    const athletes = new Set(rows.map((r) => JSON.stringify([r.name, r.dob]))).size;
+    const athletes = pairCount(rows);
     const facts = [
       [t('Личных дистанций', 'Individual events'), events],
       [t('Результатов', 'Results'), rows.length],
@@ -389,17 +416,19 @@ const Results = (() => {
         `Не распознано строк: ${res.misses.length}. Проверьте их вручную`,
         `Lines not recognised: ${res.misses.length}. Check them by hand`,
       );
-      const located = Array.isArray(res.missAt) && res.missAt.length === res.misses.length ? res.missAt : null;
-      miss.querySelector('.misslines').innerHTML = res.misses
-        .map((line, i) => {
-          const where = located ? whereText(located[i]) : '';
-          return (
-            `<li><span class="misstext mono">${esc(line)}</span>` +
-            (where ? `<span class="missat">${esc(where)}</span>` : '') +
-            '</li>'
-          );
-        })
-        .join('');
+      drawOnce(miss.querySelector('.misslines'), res.misses, (el) => {
+        const located = Array.isArray(res.missAt) && res.missAt.length === res.misses.length ? res.missAt : null;
+        el.innerHTML = res.misses
+          .map((line, i) => {
+            const where = located ? whereText(located[i]) : '';
+            return (
+              `<li><span class="misstext mono">${esc(line)}</span>` +
+              (where ? `<span class="missat">${esc(where)}</span>` : '') +
+              '</li>'
+            );
+          })
+          .join('');
+      });
     } else {
       miss.hidden = true;
     }
@@ -433,23 +462,25 @@ const Results = (() => {
     ]);
     $('dsqline').textContent = Core.dsqLine(dsq);
     $('dsqlist').hidden = dsq.length === 0;
-    $('dsqtable').innerHTML = dsq.length
-      ? tableHtml(
-          [
-            [t('№', 'No.')],
-            [t('Дистанция', 'Event'), true],
-            [t('Вид', 'Type')],
-            [t('Спортсмен / команда', 'Athlete / team'), true],
-            [t('Клуб', 'Club'), true],
-          ],
-          dsq.map(
-            (e) =>
-              `<tr><td>${esc(e.evNo)}</td><td class="left">${esc(e.event)}</td>` +
-              `<td>${esc(e.relay === true ? t('эстафета', 'relay') : t('личный', 'individual'))}</td>` +
-              `<td class="left">${esc(e.name)}</td><td class="left">${clubCell(e)}</td></tr>`,
-          ),
-        )
-      : '';
+    drawOnce($('dsqtable'), dsq, (el) => {
+      el.innerHTML = dsq.length
+        ? tableHtml(
+            [
+              [t('№', 'No.')],
+              [t('Дистанция', 'Event'), true],
+              [t('Вид', 'Type')],
+              [t('Спортсмен / команда', 'Athlete / team'), true],
+              [t('Клуб', 'Club'), true],
+            ],
+            dsq.map(
+              (e) =>
+                `<tr><td>${esc(e.evNo)}</td><td class="left">${esc(e.event)}</td>` +
+                `<td>${esc(e.relay === true ? t('эстафета', 'relay') : t('личный', 'individual'))}</td>` +
+                `<td class="left">${esc(e.name)}</td><td class="left">${clubCell(e)}</td></tr>`,
+            ),
+          )
+        : '';
+    });
 
     const dns = res.dns;
     const a = Core.absStats(dns);
@@ -469,25 +500,27 @@ const Results = (() => {
     ]);
     $('dnsline').textContent = Core.dnsLine(dns);
     $('dnslist').hidden = dns.length === 0;
-    $('dnstable').innerHTML = dns.length
-      ? tableHtml(
-          [
-            [t('№', 'No.')],
-            [t('Дистанция', 'Event'), true],
-            [t('Заплыв', 'Round')],
-            [t('Отметка', 'Mark')],
-            [t('Спортсмен / команда', 'Athlete / team'), true],
-            [t('Клуб', 'Club'), true],
-          ],
-          dns.map(
-            (e) =>
-              `<tr><td>${esc(e.evNo)}</td><td class="left">${esc(e.event)}</td>` +
-              `<td>${esc(e.phase || t('финал', 'final'))}</td><td>${esc(e.code)}</td>` +
-              `<td class="left">${esc(e.name)}${e.relay === true ? ` <span class="muted">${esc(t('эстафета', 'relay'))}</span>` : ''}</td>` +
-              `<td class="left">${clubCell(e)}</td></tr>`,
-          ),
-        )
-      : '';
+    drawOnce($('dnstable'), dns, (el) => {
+      el.innerHTML = dns.length
+        ? tableHtml(
+            [
+              [t('№', 'No.')],
+              [t('Дистанция', 'Event'), true],
+              [t('Заплыв', 'Round')],
+              [t('Отметка', 'Mark')],
+              [t('Спортсмен / команда', 'Athlete / team'), true],
+              [t('Клуб', 'Club'), true],
+            ],
+            dns.map(
+              (e) =>
+                `<tr><td>${esc(e.evNo)}</td><td class="left">${esc(e.event)}</td>` +
+                `<td>${esc(e.phase || t('финал', 'final'))}</td><td>${esc(e.code)}</td>` +
+                `<td class="left">${esc(e.name)}${e.relay === true ? ` <span class="muted">${esc(t('эстафета', 'relay'))}</span>` : ''}</td>` +
+                `<td class="left">${clubCell(e)}</td></tr>`,
+            ),
+          )
+        : '';
+    });
 
     const order = res.order;
     const cell = (s) =>
