@@ -119,4 +119,8 @@ private:
 
 void shutdown_send(const Socket& s);
 
+// Ends the connection in both directions from any thread: a receive waiting on it, or any later one,
+// fails at once. The socket stays open (its owner closes it).
+void abort_receive(const Socket& s);
+
 }  // namespace brantelo::platform

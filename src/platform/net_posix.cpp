@@ -174,4 +174,7 @@ bool send_all(const Socket& s, std::string_view head, const SendableBytes& body)
 
 void shutdown_send(const Socket& s) { ::shutdown(fd(s), SHUT_WR); }
 
+// A receive waiting on the socket returns at once: the shutdown of the receiving side ends it.
+void abort_receive(const Socket& s) { ::shutdown(fd(s), SHUT_RDWR); }
+
 }  // namespace brantelo::platform
