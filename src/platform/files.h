@@ -106,6 +106,10 @@ Outcome<std::string, NewFileFailure> write_new_file(
     const std::function<std::optional<std::string>(int)>& candidate);
 
 // The steps of replace_file and write_new_file that differ by system.
+// True when the system's length limits allow a file at the path (its name and the full path).
+bool path_fits(const std::string& path);
+// The path of another name in the folder of `path`.
+std::string sibling_path(const std::string& path, const std::string& name);
 [[nodiscard]] bool flush_to_disk(const File& f);
 [[nodiscard]] bool move_over(const std::string& from, const std::string& to);
 enum class MoveResult { moved, exists, failed };

@@ -13,7 +13,9 @@ namespace brantelo::platform {
 
 namespace {
 
-// A name beside the file that no other writer (of this run or another) picks.
+// A name beside the file that no other writer (of this run or another) picks: the file's name and a
+// suffix, or, where that would be too long for the system (a deep folder, a long name), one short name
+// with the suffix, so that the temporary file can be made wherever the file itself fits longer than it.
 std::string temporary_name(const std::string& path) {
     std::array<std::uint8_t, 8> bytes{};
     if (!random_bytes(bytes.data(), bytes.size())) {
@@ -21,7 +23,9 @@ std::string temporary_name(const std::string& path) {
         const std::uint64_t n = counter.fetch_add(1);
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(n >> (8 * i));
     }
-    return path + ".tmp-" + hex_of(bytes.data(), bytes.size());
+    const std::string suffix = ".tmp-" + hex_of(bytes.data(), bytes.size());
+    if (path_fits(path + suffix)) return path + suffix;
+    return sibling_path(path, "q" + suffix);
 }
 
 }  // namespace

@@ -103,6 +103,20 @@ bool file_name_fits(const std::string& folder, const std::string& name) {
            join_path(folder, name).size() + kTemporarySuffixLength < PATH_MAX;
 }
 
+bool path_fits(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    long name_max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (name_max <= 0) name_max = NAME_MAX;
+    const std::size_t name = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    return name <= static_cast<std::size_t>(name_max) && path.size() < PATH_MAX;
+}
+
+std::string sibling_path(const std::string& path, const std::string& name) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
 bool create_folders(const std::string& path) {
     if (path.empty()) return false;
     for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {

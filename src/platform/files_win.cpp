@@ -158,6 +158,19 @@ bool file_name_fits(const std::string& folder, const std::string& name) {
            path_units + kTemporarySuffixLength < MAX_PATH && path_units <= kMaxExcelPathUnits;
 }
 
+bool path_fits(const std::string& path) {
+    constexpr std::size_t kMaxComponentUnits = 255;
+    const std::wstring p = to_wide(path);
+    const std::size_t separator = p.find_last_of(L"\\/");
+    const std::size_t name = separator == std::wstring::npos ? p.size() : p.size() - separator - 1;
+    return name <= kMaxComponentUnits && p.size() < MAX_PATH;
+}
+
+std::string sibling_path(const std::string& path, const std::string& name) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? name : path.substr(0, separator + 1) + name;
+}
+
 bool create_folders(const std::string& path) {
     std::wstring p = to_wide(path);
     if (p.empty()) return false;

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#ifdef _WIN32
+#include "platform/wide_win.h"
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -163,6 +166,33 @@ TEST(FileNameFits, CountsTheTemporaryName) {
     EXPECT_TRUE(platform::file_name_fits(dir.text(), std::string(234, 'n')));
     EXPECT_FALSE(platform::file_name_fits(dir.text(), std::string(235, 'n')));
 #endif
+}
+
+// Where the file's name and the temporary suffix would be too long for the system (a long name on
+// Linux, a deep program folder on Windows) but the file itself fits, it is still replaced.
+TEST(ReplaceFile, WorksWhereOnlyTheFileItselfFits) {
+    Folder dir;
+#ifdef _WIN32
+    std::string folder = dir.text();
+    const std::string name =
+        "\xD0\x9E\xD0\xB1\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5_qvr_2.1.0.qvrupd";
+    while (folder.size() + 1 + 27 < 250) folder = platform::join_path(folder, "p");
+    ASSERT_TRUE(platform::create_folders(folder));
+    const std::string path = platform::join_path(folder, name);
+    ASSERT_LT(platform::to_wide(path).size(), 260u);
+    ASSERT_GE(platform::to_wide(path).size() + platform::kTemporarySuffixLength, 260u);
+#else
+    const std::string folder = dir.text();
+    const std::string path = platform::join_path(folder, std::string(240, 'n'));
+#endif
+    EXPECT_TRUE(platform::replace_file(path, "first"));
+    EXPECT_TRUE(platform::replace_file(path, "second"));
+    EXPECT_EQ(platform::read_file(path), "second");
+    auto entries = platform::list_folder(folder);
+    ASSERT_TRUE(entries);
+    std::size_t files = 0;
+    for (const auto& e : *entries) files += e.regular;
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
 }
 
 #ifndef _WIN32
