@@ -170,7 +170,7 @@ TEST(FileNameFits, CountsTheTemporaryName) {
 
 // Where the file's name and the temporary suffix would be too long for the system (a long name on
 // Linux, a deep program folder on Windows) but the file itself fits, it is still replaced.
-TEST(ReplaceFile, WorksWhereOnlyTheFileItselfFits) {
+TEST(Replacing, WorksWhereOnlyTheFileItselfFits) {
     Folder dir;
 #ifdef _WIN32
     std::string folder = dir.text();
