@@ -49,7 +49,8 @@ public:
     }
 
     // Ends the head of the longest reader if it has been reading for long enough; true when its place
-    // is free for another connection (the reader's thread then gives it back without uncounting it).
+    // is free for another connection. The reader's thread then closes its connection without giving the
+    // place back (the new connection holds it now).
     bool replace_oldest() {
         const Clock::time_point now = Clock::now();
         std::lock_guard lock(mutex_);
@@ -61,7 +62,7 @@ public:
         Reader* r = *oldest;
         readers_.erase(oldest);
         r->replaced = true;
-        // The socket stays open until its thread, which is told here, closes it after leave().
+        // Its receive ends at once; the socket itself stays open until its own thread closes it.
         platform::abort_receive(r->socket);
         return true;
     }
@@ -129,7 +130,7 @@ public:
         if (woken) woken->ready.notify_one();  // a waiter lives as long as its thread, which never ends
     }
 
-    HeadReaders head_readers;
+    HeadReaders head_readers;  // of the connections these threads serve
 
 private:
     struct Waiter {
