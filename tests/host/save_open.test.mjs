@@ -173,6 +173,18 @@ test('a long name is shortened by whole characters until the system can hold the
   await ctx.host.stop();
 });
 
+test('a cookie of the same name planted by another page of 127.0.0.1 does not break saving', async (t) => {
+  const ctx = await startWithSession(t);
+  // Such a cookie, set with path=/save, is the one the browser sends first.
+  const planted = `${ctx.session.cookieName}=0000; ${ctx.session.cookie}`;
+  const res = await action(ctx.host, ctx.session, '/save?name=planted', workbook({ tag: 'planted' }), { cookie: planted });
+  assert.equal(res.status, 200, res.text);
+  assert.deepEqual(readFileSync(localPath(savedPath(res))), workbook({ tag: 'planted' }));
+  const onlyPlanted = await action(ctx.host, ctx.session, '/save?name=x', workbook(), { cookie: `${ctx.session.cookieName}=0000` });
+  assert.equal(onlyPlanted.status, 403);
+  await ctx.host.stop();
+});
+
 test('on Windows a saved path is at most 218 characters, the longest that Excel opens', async (t) => {
   // A deep Downloads folder of Cyrillic names, about 190 characters; the name of a report would take
   // the full path beyond 218 (but not beyond Windows' path limit).
