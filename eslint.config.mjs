@@ -12,11 +12,7 @@ import { appLayout } from './tools/page.mjs';
 // Globals the browser page gets from outside page/app: boot.mjs publishes the pdf.js module object.
 const EXTERNAL = { pdfjsLib: 'readonly' };
 
-// Interface files whose owners are still moving them to the one-declaration layout, with the object each
-// will offer; the lead empties this list as their work is merged. Other lint rules still apply to them.
-const LAYOUT_PENDING = new Map([]);
-
-const layout = appLayout(LAYOUT_PENDING);
+const layout = appLayout();
 const unlisted = readdirSync(new URL('./page/app/', import.meta.url)).filter(
   (n) => n.endsWith('.js') && !layout.some((f) => f.name === n),
 );
@@ -43,7 +39,6 @@ const oneDeclaration = {
       Program(node) {
         const report = (message, at = node) => context.report({ node: at, message });
         const lines = context.sourceCode.lines;
-        if (LAYOUT_PENDING.has(file.name)) return;
         if (file.section !== 'watchdog') {
           if (!file.describes) report('the first line is a comment saying what the file is');
           if (!/^\/\/ Uses: \S/.test(lines[1] || ''))

@@ -2,20 +2,12 @@
 // Figures of the Host: start-up time, resident memory after start, and GET /app.js under wrk beside
 // Debian's nginx serving the same bytes (1 and 4 workers, sendfile on) on loopback, keep-alive off on both
 // sides, at 1, 8 and 32 connections. Runs are interleaved (every round runs every target at every
-// connection count in turn), so a busy phase of the machine falls on all of them alike; medians and the
-// spread over rounds are printed. Asserts nothing.
+// connection count in turn), so a moment of load on the machine falls on all of them alike; medians and
+// the spread over rounds are printed. Asserts nothing.
 //
 //   node bench/host_bench.mjs [program ...]     (default: BRANTELO_HOST, else build/linux/Brantelo)
 //   env: BENCH_ROUNDS (default 3), BENCH_SECONDS (wrk duration per run, default 5),
-//        BENCH_RUNS (start-ups, default 10), BENCH_CONNECTIONS (default "1,8,32"),
-//        BENCH_BUSY (a busy phase: 0 none, the default; 1; or PROCESSESxTHREADS, e.g. 5x2)
-//
-// With BENCH_BUSY every round runs each target twice: once on a quiet machine and once beside processes
-// of bench/map_churn.cpp (built here with c++), whose threads keep every core busy mapping and unmapping
-// memory, so that the cores are taken and every mapping change a server makes (a thread stack set up or
-// dropped, say) pays for interrupts that flush the TLBs of other cores. BENCH_BUSY=1 puts one churning
-// thread on every core the run may use, two to a process. Pin the whole run to a set of cores with
-// taskset (e.g. taskset -c 0-9) to keep it and its load off the others.
+//        BENCH_RUNS (start-ups, default 10), BENCH_CONNECTIONS (default "1,8,32")
 //
 // Several programs (e.g. an older and a newer build) are measured side by side in the same rounds.
 // Each Host keeps an /events stream open for the whole run, as a window would, so it does not end itself.
@@ -24,7 +16,6 @@ import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync 
 import net from 'node:net';
 import os from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 const programs = process.argv.slice(2);
 // One instance of the test harness per program: it reads BRANTELO_HOST when it is loaded.
@@ -38,16 +29,6 @@ const rounds = Number(process.env.BENCH_ROUNDS || 3);
 const seconds = Number(process.env.BENCH_SECONDS || 5);
 const runs = Number(process.env.BENCH_RUNS || 10);
 const connectionCounts = (process.env.BENCH_CONNECTIONS || '1,8,32').split(',').map(Number);
-// The busy phase's shape: PROCESSESxTHREADS of map_churn; "1" gives one thread on every core this run may
-// use, in processes of two threads.
-const busy = (() => {
-  const v = process.env.BENCH_BUSY || '0';
-  if (v === '0') return null;
-  if (v === '1') return { processes: Math.max(1, Math.floor(os.availableParallelism() / 2)), threads: 2 };
-  const m = /^(\d+)x(\d+)$/.exec(v);
-  if (!m || !Number(m[1]) || !Number(m[2])) throw new Error(`BENCH_BUSY=${v}: want 0, 1 or PROCESSESxTHREADS`);
-  return { processes: Number(m[1]), threads: Number(m[2]) };
-})();
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (x, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : 'n/a');
 
@@ -181,34 +162,8 @@ http {
   nginxes.push({ workers, port, proc });
 }
 
-// The busy phase: a background process whose threads keep mapping and unmapping memory on the same cores
-// (bench/map_churn.cpp), so that every mapping change pays for TLB flushes on the other cores.
-let churnProgram = null;
-if (busy) {
-  churnProgram = join(root, 'map_churn');
-  const source = fileURLToPath(new URL('map_churn.cpp', import.meta.url));
-  const cc = spawnSync('c++', ['-O2', '-pthread', source, '-o', churnProgram], { encoding: 'utf8' });
-  if (cc.status !== 0) throw new Error(`building map_churn failed: ${cc.stderr || cc.error}`);
-}
-let churns = [];
-async function startChurn() {
-  for (let i = 0; i < busy.processes; i++)
-    churns.push(spawn(churnProgram, [String(busy.threads)], { stdio: 'ignore' }));
-  await new Promise((r) => setTimeout(r, 300));
-}
-async function stopChurn() {
-  await Promise.all(
-    churns.map((p) => {
-      const gone = new Promise((r) => p.once('exit', r));
-      p.kill('SIGKILL');
-      return gone;
-    }),
-  );
-  churns = [];
-}
-
 process.on('exit', () => {
-  for (const p of [...nginxes.map((n) => n.proc), ...churns]) {
+  for (const p of nginxes.map((n) => n.proc)) {
     try {
       p?.kill('SIGKILL');
     } catch {}
@@ -235,20 +190,15 @@ const targets = [
     })),
   ),
 ];
-const phases = busy ? ['quiet', 'busy'] : ['quiet'];
-const results = new Map(); // `${phase}/${label}@${c}` -> runs
+const results = new Map(); // `${label}@${c}` -> runs
 for (let round = 0; round < rounds; round++) {
-  for (const phase of phases) {
-    if (phase === 'busy') await startChurn();
-    for (const c of connectionCounts) {
-      for (const t of targets) {
-        const r = wrk(t.url, c, t.headers);
-        const key = `${phase}/${t.label}@${c}`;
-        if (!results.has(key)) results.set(key, []);
-        results.get(key).push(r);
-      }
+  for (const c of connectionCounts) {
+    for (const t of targets) {
+      const r = wrk(t.url, c, t.headers);
+      const key = `${t.label}@${c}`;
+      if (!results.has(key)) results.set(key, []);
+      results.get(key).push(r);
     }
-    await stopChurn();
   }
 }
 
@@ -257,32 +207,24 @@ if (hosts.length > 1)
 const sizes = bodies.map((b) => b.length).join(' and ');
 console.log(`GET /app.js (${sizes} bytes), keep-alive off, ${rounds} interleaved rounds of ${seconds} s each:`);
 if (bodies.length > 1) console.log('  (the Hosts serve different bytes: each is compared with nginx serving its own)');
-for (const phase of phases) {
-  if (phases.length > 1)
+for (const c of connectionCounts) {
+  console.log(`  ${c} connection${c > 1 ? 's' : ''}:`);
+  for (const t of targets) {
+    const rs = results.get(`${t.label}@${c}`);
+    const base = median(results.get(`nginx 1w${sizeTag(t.bodyIndex)}@${c}`).map((r) => r.rps));
+    const rps = rs.map((r) => r.rps);
+    const mbps = (median(rps) * bodies[t.bodyIndex].length) / 1e6;
+    const bad = rs.reduce((n, r) => n + r.bad, 0);
+    const errors = rs
+      .map((r) => r.errors)
+      .filter(Boolean)
+      .join('; ');
     console.log(
-      phase === 'busy'
-        ? `busy phase (${busy.processes} map_churn processes of ${busy.threads} threads alongside):`
-        : 'quiet phase:',
+      `    ${t.label.padEnd(13)} ${fmt(median(rps), 0).padStart(7)} req/s (${fmt(Math.min(...rps), 0)}–${fmt(Math.max(...rps), 0)}), ` +
+        `${fmt(mbps, 0).padStart(5)} MB/s, p50 ${fmt(median(rs.map((r) => r.p50)), 2)} ms, ` +
+        `p99 ${fmt(median(rs.map((r) => r.p99)), 2)} ms, × nginx 1w ${fmt(median(rps) / base, 2)}` +
+        `${bad ? `, non-2xx ${bad}` : ''}${errors ? `, ${errors}` : ''}`,
     );
-  for (const c of connectionCounts) {
-    console.log(`  ${c} connection${c > 1 ? 's' : ''}:`);
-    for (const t of targets) {
-      const rs = results.get(`${phase}/${t.label}@${c}`);
-      const base = median(results.get(`${phase}/nginx 1w${sizeTag(t.bodyIndex)}@${c}`).map((r) => r.rps));
-      const rps = rs.map((r) => r.rps);
-      const mbps = (median(rps) * bodies[t.bodyIndex].length) / 1e6;
-      const bad = rs.reduce((n, r) => n + r.bad, 0);
-      const errors = rs
-        .map((r) => r.errors)
-        .filter(Boolean)
-        .join('; ');
-      console.log(
-        `    ${t.label.padEnd(13)} ${fmt(median(rps), 0).padStart(7)} req/s (${fmt(Math.min(...rps), 0)}–${fmt(Math.max(...rps), 0)}), ` +
-          `${fmt(mbps, 0).padStart(5)} MB/s, p50 ${fmt(median(rs.map((r) => r.p50)), 2)} ms, ` +
-          `p99 ${fmt(median(rs.map((r) => r.p99)), 2)} ms, × nginx 1w ${fmt(median(rps) / base, 2)}` +
-          `${bad ? `, non-2xx ${bad}` : ''}${errors ? `, ${errors}` : ''}`,
-      );
-    }
   }
 }
 for (const h of hosts) {

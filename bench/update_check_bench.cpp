@@ -11,7 +11,7 @@
 
 #include "actions/update_check.h"
 #include "platform/crypto.h"
-#include "server/limits.h"
+#include "actions/limits.h"
 
 namespace {
 

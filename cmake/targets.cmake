@@ -8,7 +8,7 @@ set(BRANTELO_WINDOWS_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _
 function(brantelo_target target)
   cmake_parse_arguments(ARG "PROGRAM" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE ${BRANTELO_WARNINGS})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${BRANTELO_GENERATED_INCLUDE})
   if(WIN32)
     target_compile_definitions(${target} PUBLIC ${BRANTELO_WINDOWS_DEFINITIONS})
     if(ARG_PROGRAM)

@@ -90,11 +90,9 @@ export function fileHeader(text) {
 // Every page/app file with its section, what it offers, and what it may take: the names offered by the
 // files before it (domain files see the domain files before them; interface files also see the interface
 // files before them, in their shared function scope; the watchdog sees the domain).
-// `pending`: files still being moved to this layout, with the one name each will offer.
-export function appLayout(pending = new Map()) {
+export function appLayout() {
   const files = appSections().map(({ name, section }) => {
     const header = fileHeader(readFileSync(join(appDir, name), 'utf8'));
-    if (pending.has(name)) header.offers = [pending.get(name)];
     return { name, section, path: join(appDir, name), ...header };
   });
   const domain = [];

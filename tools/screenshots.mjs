@@ -5,11 +5,14 @@
 //   node tools/screenshots.mjs results    only the views whose name contains "results"
 //
 // Views live in tools/screenshots/*.mjs, one file per part of the page, each exporting a list of
-//   { name, mode?: 'program' | 'web', async prepare(page, kit) }
+//   { name, mode?: 'program' | 'web', print?: true, async prepare(page, kit) }
 // `prepare` brings a freshly loaded page (settings already applied) into the state to show; `kit` offers
 // dropFiles(page, selector, files) and repoRoot. 'program' (the default) is the page served by the real
-// Host; 'web' the web version served at "localhost".
-import { mkdirSync, readdirSync } from 'node:fs';
+// Host; 'web' the web version served at "localhost". A `print` view is printed to PDF by Chromium (as
+// Ctrl+P would, with the page sizes the print styles ask for) and each sheet is drawn by poppler's
+// pdftoppm into <view>-<theme>-<lang>-sheet-<N>.png; it is printed from the 1280 px window only.
+import { mkdirSync, readdirSync, writeFileSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launchBrowser, startHost, startStatic, pageReady, dropFiles, repoRoot } from '../tests/browser/helpers.mjs';
@@ -31,28 +34,43 @@ async function loadViews() {
   return views;
 }
 
+// The sheets of a printed PDF as PNG files (pdftoppm, 60 dots per inch); returns their paths.
+function printSheets(pdf, view, theme, lang) {
+  const stem = `${view.name}-${theme}-${lang}-sheet`;
+  for (const old of readdirSync(OUT).filter((n) => n.startsWith(stem))) rmSync(join(OUT, old));
+  const file = join(OUT, `${view.name}-${theme}-${lang}.pdf`);
+  writeFileSync(file, pdf);
+  execFileSync('pdftoppm', ['-png', '-r', '60', file, join(OUT, stem)]);
+  rmSync(file);
+  return readdirSync(OUT)
+    .filter((n) => n.startsWith(stem) && n.endsWith('.png'))
+    .sort()
+    .map((n) => join(OUT, n));
+}
+
 async function main() {
   const filter = process.argv[2] || '';
   const views = (await loadViews()).filter((v) => v.name.includes(filter));
   if (!views.length) throw new Error(`no view matches "${filter}"`);
   mkdirSync(OUT, { recursive: true });
   const browser = await launchBrowser();
-  const host = await startHost();
+  // A support address on which nothing answers: the form is usable and a message is refused as offline.
+  const host = await startHost({ env: { BRANTELO_SUPPORT_URL: 'http://127.0.0.1:9' } });
   const web = await startStatic();
   const kit = { dropFiles, repoRoot };
   const written = [];
   try {
-    // One window of the program: its session cookie serves every later load in this context.
+    // One window of the program: its session cookie serves every later load in this context. It stays
+    // open to the end, so that the program, which ends a while after its last window, waits for every view.
     const program = await browser.newContext();
     const first = await program.newPage();
     await first.goto(host.url, { waitUntil: 'load' });
-    await first.close();
     const webContext = await browser.newContext();
 
     for (const view of views) {
       for (const theme of THEMES) {
         for (const lang of LANGS) {
-          for (const width of WIDTHS) {
+          for (const width of view.print ? WIDTHS.slice(0, 1) : WIDTHS) {
             const context = view.mode === 'web' ? webContext : program;
             const page = await context.newPage();
             await page.setViewportSize({ width, height: 900 });
@@ -72,6 +90,13 @@ async function main() {
             await pageReady(page);
             if (view.prepare) await view.prepare(page, kit);
             await page.waitForTimeout(150);
+            if (view.print) {
+              written.push(
+                ...printSheets(await page.pdf({ preferCSSPageSize: true, printBackground: true }), view, theme, lang),
+              );
+              await page.close();
+              continue;
+            }
             const path = join(OUT, `${view.name}-${theme}-${lang}-${width}.png`);
             await page.screenshot({ path, fullPage: true });
             written.push(path);

@@ -54,6 +54,11 @@ const Base = (() => {
     return object !== null && typeof object === 'object' && Object.prototype.hasOwnProperty.call(object, key);
   }
 
+  // A value as text: strings as they are, nothing as "", anything else as String() writes it.
+  function asText(value) {
+    return typeof value === 'string' ? value : value == null ? '' : String(value);
+  }
+
   function deepFreeze(value) {
     if (value !== null && typeof value === 'object') {
       for (const inner of Object.values(value)) deepFreeze(inner);
@@ -74,5 +79,5 @@ const Base = (() => {
     return String(value == null ? '' : value).replace(/[&<>"']/g, (c) => HTML_ESCAPES[c]);
   }
 
-  return Object.freeze({ WS_SET, rx, isWs, trimWs, squeezeWs, hasOwn, deepFreeze, escapeRe, escapeHtml });
+  return Object.freeze({ WS_SET, rx, isWs, trimWs, squeezeWs, hasOwn, asText, deepFreeze, escapeRe, escapeHtml });
 })();

@@ -1,5 +1,5 @@
 // Several protocols of one meet: pool lengths, repeats between and within files, one swim per athlete.
-// Uses: Base, LVL, eventKey, parseLines
+// Uses: Base, rankLevel, eventKey, parseLines
 const { parseFiles, poolOf, isHeat, swimKey, dedupeSwims } = (() => {
   const { rx, trimWs, squeezeWs, hasOwn } = Base;
 
@@ -9,10 +9,6 @@ const { parseFiles, poolOf, isHeat, swimKey, dedupeSwims } = (() => {
 
   function phaseOrder(phase) {
     return hasOwn(PHASE_ORD, phase) ? PHASE_ORD[phase] : 3;
-  }
-
-  function rankLevel(rank) {
-    return hasOwn(LVL, rank) ? LVL[rank] : -1;
   }
 
   function poolOf(lines) {
@@ -41,8 +37,16 @@ const { parseFiles, poolOf, isHeat, swimKey, dedupeSwims } = (() => {
     rows: (r) => [itemTitle(r), r.phase, r.name, r.dob, r.time, r.gotRaw].join('|'),
     dsq: (e) => [e.code, itemTitle(e), e.phase, squeeze(e.raw)].join('|'),
     dns: (e) => [e.code, itemTitle(e), e.phase, squeeze(e.raw)].join('|'),
-    misses: (line) => squeeze(line),
+    misses: (miss) => squeeze(typeof miss === 'string' ? miss : miss.text),
   };
+
+  // A file's unrecognised lines with where they stand, when its reading pass says so (lineParser given
+  // the file's name); else as bare lines, the file and page unknown.
+  function missesAt(parsed) {
+    const at = parsed.missAt;
+    if (Array.isArray(at) && at.length === parsed.misses.length) return at;
+    return parsed.misses.map((text) => ({ text, file: '', page: 0, evNo: 0, event: '' }));
+  }
 
   // Removes the repeats of one kind of item. `files` are in the given order, `order` is the processing
   // order (fullest file first), so that the copies kept are those of the fullest file.
@@ -91,6 +95,8 @@ const { parseFiles, poolOf, isHeat, swimKey, dedupeSwims } = (() => {
 
   // parts: each file's lines. ready (optional): in the same places, the reading pass over some of those
   // very lines (parseLines or a lineParser, made while they were read), so that they are not read again.
+  // A lineParser given the file's name also says where each record stands (file, page, event); the
+  // result then lists the unrecognised lines with that in `missAt`.
   function parseFiles(parts, ready) {
     const list = Array.isArray(parts) ? parts : [];
     const given = Array.isArray(ready) ? ready : [];
@@ -111,17 +117,25 @@ const { parseFiles, poolOf, isHeat, swimKey, dedupeSwims } = (() => {
     const rows = dropRepeats('rows', files, order, counts);
     const dsq = dropRepeats('dsq', files, order, counts);
     const dns = dropRepeats('dns', files, order, counts);
-    const misses = dropRepeats('misses', files, order, null);
+    const missAt = dropRepeats(
+      'misses',
+      files.map((f) => ({ misses: missesAt(f) })),
+      order,
+      null,
+    );
     const events = [...counts.pairs.values()].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
-    return {
+    const out = {
       rows,
       dsq,
       dns,
-      misses,
+      misses: missAt.map((m) => m.text),
       dups: counts.dups,
       reprint: { rows: counts.reprint.rows, dsq: counts.reprint.dsq, dns: counts.reprint.dns, events },
       pools: files.map((f) => f.pool),
     };
+    // Where the unrecognised lines stand, in the order of `misses`, when a reading pass said so.
+    if (files.some((f) => Array.isArray(f.missAt))) out.missAt = missAt;
+    return out;
   }
 
   // Heats and final of one event have their own numbers, so with stage headings the event name links

@@ -1,16 +1,17 @@
 // The line grammar of a result protocol: the patterns of a line, record marks, joining wrapped lines.
-// Uses: Base
+// Uses: Base, RANK_ORDER_DESC, rankWords
 const Grammar = (() => {
   const { rx, isWs, trimWs, deepFreeze, escapeRe } = Base;
 
   const REC_DEFAULT = ['РР', 'РРЮ', 'РЕ', 'РЕЮ', 'РМ', 'РМЮ', 'WR', 'ER', 'NR'];
-  const RANK_WORDS = ['МСМК', 'МС', 'КМС', 'ЗМС', 'I', 'II', 'III'];
+  // The adult ranks, and the title ЗМС after the masters' ranks: words that are never a record's code.
+  const RANK_WORDS = RANK_ORDER_DESC.flatMap((rank) => (rank === 'КМС' ? [rank, 'ЗМС'] : [rank]));
   deepFreeze([REC_DEFAULT, RANK_WORDS]);
 
   const YOUTH =
     '(?:[123]|I{1,3})\\s*\\(?(?:юнош\\.?|юн\\.?|ю\\.?)\\)?(?![а-яё])|(?:[123]|I{1,3})(?:ЮН|Ю)\\.?(?![А-Яа-яЁё])';
-  const HELD_WORDS = 'мсмк|МСМК|кмс|КМС|мс|МС|III|II|I|б/р|Б/Р';
-  const GOT_WORDS = 'МСМК|КМС|МС|мсмк|кмс|мс|III|II|I';
+  const HELD_WORDS = rankWords(['б/р', 'Б/Р']);
+  const GOT_WORDS = rankWords();
   const TIME = '(?:\\d+:)?\\d{1,2}\\.\\d\\d';
 
   const BIRTH_RE = rx('\\d\\d\\.\\d\\d\\.\\d{4}|(?<![\\d.:])(?:19|20)\\d\\d(?![\\d.:])');
@@ -98,23 +99,22 @@ const Grammar = (() => {
     return rx('((?:(?<!\\d)\\d+:)?\\d{1,2}\\.\\d\\d)\\s+(?:' + alternation + ')(?=\\s|$|мсмк|МСМК|кмс|КМС|мс|МС|I)');
   }
 
-  // The eight groups of a result line (index 1 to 8), or null.
+  // The fields of a result line, or null; a field the line does not have is undefined.
   function rowMatch(line) {
     const m = ROW_RE.exec(line);
     if (!m) return null;
     const g = m.groups;
     const one = g.time1 !== undefined;
-    return [
-      m[0],
-      g.place,
-      g.name,
-      g.dob,
-      g.held,
-      one ? g.club1 : g.club2,
-      one ? g.time1 : g.time2,
-      one ? g.got1 : g.got2,
-      one ? g.points1 : g.points2,
-    ];
+    return {
+      place: g.place,
+      name: g.name,
+      dob: g.dob,
+      held: g.held,
+      club: one ? g.club1 : g.club2,
+      time: one ? g.time1 : g.time2,
+      got: one ? g.got1 : g.got2,
+      points: one ? g.points1 : g.points2,
+    };
   }
 
   // A line that wraps (a long club name pushes city and time down) is continued on the next line.

@@ -1,10 +1,9 @@
 // Classification of results against the rank held, and the national time standards.
-// Uses: Base, LVL, YOUTH_RANKS
+// Uses: Base, LVL, YOUTH_RANKS, rankOrder, rankLevel
 const { classify, eventSpec, timeCs, rankByTime, completeRanks, NORMS, NORM_ORDER, NORMS_SOURCE } = (() => {
   const { rx, hasOwn, deepFreeze } = Base;
-  const rankLevel = (rank) => (hasOwn(LVL, rank) ? LVL[rank] : -1);
 
-  const NORM_ORDER = Object.freeze(['МСМК', 'МС', 'КМС', 'I', 'II', 'III', 'I юн.', 'II юн.', 'III юн.']);
+  const NORM_ORDER = Object.freeze(rankOrder(true));
   const NORMS_SOURCE = 'https://russwimming.ru/, нормативы 2026 года';
 
   // Maximum times in hundredths of a second, in NORM_ORDER; 0: no standard for that rank.

@@ -1,44 +1,9 @@
-// Result rows of one protocol: the rank vocabulary and the reading pass over the lines.
-// Uses: Base, Grammar
-const {
-  RANKS,
-  YOUTH_RANKS,
-  LVL,
-  RANK_ORDER_DESC,
-  RANK_NAME,
-  rankOrder,
-  normRank,
-  normYouth,
-  eventKey,
-  splitClubCity,
-  lineParser,
-  parseLines,
-} = (() => {
-  const { rx, trimWs, squeezeWs, deepFreeze } = Base;
+// Result rows of one protocol: rank and event spellings, and the reading pass over the lines.
+// Uses: Base, Grammar, RANKS, YOUTH_RANKS
+const { normRank, normYouth, eventKey, splitClubCity, lineParser, parseLines } = (() => {
+  const { rx, trimWs, squeezeWs } = Base;
   const { REC_DEFAULT, RANK_WORDS, BIRTH_RE, NAME_RE, SKIP_RE, DSQ_IND_RE, DSQ_TAIL_RE, REACTION_RE } = Grammar;
   const { NAME_COMMA_RE, TRAILING_COMMAS_RE, rowMatch, recordRe, wrappedJoiner } = Grammar;
-
-  const RANKS = ['III', 'II', 'I', 'КМС', 'МС', 'МСМК'];
-  const YOUTH_RANKS = ['III юн.', 'II юн.', 'I юн.'];
-  const LVL = { 'III юн.': 0, 'II юн.': 1, 'I юн.': 2, III: 3, II: 4, I: 5, КМС: 6, МС: 7, МСМК: 8 };
-  const RANK_ORDER_DESC = ['МСМК', 'МС', 'КМС', 'I', 'II', 'III'];
-  const YOUTH_ORDER_DESC = ['I юн.', 'II юн.', 'III юн.'];
-  const RANK_NAME = {
-    МСМК: 'МСМК',
-    МС: 'МС',
-    КМС: 'КМС',
-    I: 'I разряд',
-    II: 'II разряд',
-    III: 'III разряд',
-    'I юн.': 'I юн. разряд',
-    'II юн.': 'II юн. разряд',
-    'III юн.': 'III юн. разряд',
-  };
-  deepFreeze([RANKS, YOUTH_RANKS, LVL, RANK_ORDER_DESC, YOUTH_ORDER_DESC, RANK_NAME]);
-
-  function rankOrder(youth) {
-    return youth ? RANK_ORDER_DESC.concat(YOUTH_ORDER_DESC) : RANK_ORDER_DESC.slice();
-  }
 
   const WS_RUN2_G = rx('\\s{2,}', 'g');
   const PHASE_RE = rx('Результаты\\s*(Предварительн\\w*(?:\\s*\\([^)]*\\))?|Финал\\w*(?:\\s+[A-ZА-Я])?|Полуфинал\\w*)');
@@ -61,6 +26,14 @@ const {
   const EVENT_KEY_RE = rx('[\\s,.;:]+', 'g');
   const YOUTH_MARK_RE = /ю/i;
   const YOUTH_NUMERAL_RE = rx('^\\s*([123]|I{1,3})');
+  // A name never begins with a digit: a place printed without its full stop ("7  ИВАНОВ…") is no name.
+  const DIGIT_START_RE = /^\d/;
+  // A time at the end of a status entry's text is no club and no city. Only the first space of a run
+  // starts a match (a later one would match too), which keeps the search linear.
+  const END_TIME_RE = rx('(?:^|(?<!\\s)\\s+)(?:(?<!\\d)\\d+:)?\\d{1,2}\\.\\d\\d\\s*$');
+  // What a result line shows after the birth date even when the row grammar cannot read it: a time,
+  // with a full stop or a decimal comma, minutes optional, as a token of its own.
+  const TIME_TOKEN_RE = rx('(?<![\\d.,:])(?:\\d+:)?\\d+[.,]\\d\\d(?![\\d.,:])');
 
   function normRank(text) {
     if (typeof text !== 'string' || text === '') return null;
@@ -73,7 +46,7 @@ const {
     const m = YOUTH_NUMERAL_RE.exec(text);
     if (!m) return null;
     const value = /\d/.test(m[1]) ? Number(m[1]) : m[1].length;
-    return YOUTH_ORDER_DESC[value - 1];
+    return YOUTH_RANKS[YOUTH_RANKS.length - value];
   }
 
   function eventKey(event) {
@@ -101,6 +74,12 @@ const {
     return trimWs(squeezeWs(text.replace(NAME_COMMA_RE, ',')));
   }
 
+  // The club-and-city text of a status line without a time at its end (a time printed after the
+  // settlement would otherwise be read as the settlement).
+  function withoutEndTime(text) {
+    return text.replace(END_TIME_RE, '');
+  }
+
   function statusEntry(state, code, restText) {
     const rest = trimWs(restText);
     let name;
@@ -112,11 +91,11 @@ const {
       name = normName(m[1]);
       dob = m[2];
       curRaw = m[3] || '';
-      where = splitClubCity(m[4].replace(DSQ_TAIL_RE, ''));
+      where = splitClubCity(withoutEndTime(withoutEndTime(m[4]).replace(DSQ_TAIL_RE, '')));
     } else {
       const pieces = rest.split(WS_RUN2_G);
       name = trimWs(pieces[0]);
-      where = splitClubCity(pieces.slice(1).join('  '));
+      where = splitClubCity(withoutEndTime(pieces.slice(1).join('  ')));
     }
     return {
       evNo: state.evNo,
@@ -135,25 +114,25 @@ const {
   }
 
   function resultRow(state, g) {
-    const where = splitClubCity(g[5].replace(REACTION_RE, ''));
+    const where = splitClubCity(g.club.replace(REACTION_RE, ''));
     return {
       evNo: state.evNo,
       event: state.event,
       evKey: eventKey(state.event),
       phase: state.phase,
-      place: g[1] ? Number(g[1].slice(0, -1)) : '',
-      name: normName(g[2]),
-      dob: g[3],
-      curRaw: g[4] || '',
-      cur: normRank(g[4]),
-      curY: normYouth(g[4]),
+      place: g.place ? Number(g.place.slice(0, -1)) : '',
+      name: normName(g.name),
+      dob: g.dob,
+      curRaw: g.held || '',
+      cur: normRank(g.held),
+      curY: normYouth(g.held),
       club: where.club,
       city: where.city,
-      time: g[6],
-      got: normRank(g[7]),
-      gotY: normYouth(g[7]),
-      gotRaw: g[7] || '',
-      points: g[8] ? Number(g[8]) : '',
+      time: g.time,
+      got: normRank(g.got),
+      gotY: normYouth(g.got),
+      gotRaw: g.got || '',
+      points: g.points ? Number(g.points) : '',
     };
   }
 
@@ -164,18 +143,49 @@ const {
     return 'финал';
   }
 
+  // A line that is no result row but shows a birth date followed later by a time-shaped token: a
+  // result the row grammar cannot read (a surname not in capitals, a decimal comma), for the judge.
+  function looksLikeResult(line) {
+    const birth = BIRTH_RE.exec(line);
+    return birth !== null && TIME_TOKEN_RE.test(line.slice(birth.index + birth[0].length));
+  }
+
   // The reading pass over lines that come in pieces (a page at a time, while the rest is still being
-  // read): `add(lines)` takes the next lines, `end()` takes the last entry and gives exactly what
-  // parseLines gives for all the lines at once. A parser that has ended takes no more lines.
-  function lineParser() {
+  // read): `add(lines, page)` takes the next lines (of that page, when it is known), `end()` takes the
+  // last entry and gives exactly what parseLines gives for all the lines at once. A parser that has
+  // ended takes no more lines.
+  //
+  // Given the name of its file, the parser says where each record stands: rows and status entries get
+  // `file` and `page` (the page of the line that the entry begins on; 0 when not known), and `missAt`
+  // lists the unrecognised lines, in the order of `misses`, with their file, page and event.
+  function lineParser(source) {
     const out = { rows: [], misses: [], dsq: [], dns: [] };
+    const file = typeof source === 'string' ? source : null;
+    if (file !== null) out.missAt = [];
     const state = { evNo: 0, event: '', relay: false, phase: '', summary: false };
     const codes = REC_DEFAULT.slice();
     const joiner = wrappedJoiner();
     let recRe = recordRe(codes);
     let ended = false;
+    // The page on which the entry that the joiner holds begins.
+    let holding = false;
+    let entryPage = 0;
 
-    function take(line) {
+    function located(record, page) {
+      if (file !== null) {
+        record.file = file;
+        record.page = page;
+      }
+      return record;
+    }
+
+    function miss(line, page) {
+      const text = trimWs(line);
+      out.misses.push(text);
+      if (file !== null) out.missAt.push({ text, file, page, evNo: state.evNo, event: state.event });
+    }
+
+    function take(line, page) {
       const rec = RECORD_LINE_RE.exec(line);
       if (rec && !RANK_WORDS.includes(rec[1]) && !codes.includes(rec[1])) {
         codes.push(rec[1]);
@@ -211,31 +221,41 @@ const {
       }
       const status = STATUS_RE.exec(line);
       if (status && state.evNo !== 0) {
-        const entry = statusEntry(state, status[1], status[2]);
+        const entry = located(statusEntry(state, status[1], status[2]), page);
         (entry.code === 'DSQ' ? out.dsq : out.dns).push(entry);
         return;
       }
       if (state.relay || SKIP_RE.test(line)) return;
       const marked = line.replace(recRe, (_, time) => time + '  ');
       const g = rowMatch(marked);
-      if (g) out.rows.push(resultRow(state, g));
-      else if (NAME_RE.test(line) && BIRTH_RE.test(line) && !STATUS_WORD_RE.test(line)) out.misses.push(trimWs(line));
+      if (g && !DIGIT_START_RE.test(g.name)) out.rows.push(located(resultRow(state, g), page));
+      else if (
+        g ||
+        (NAME_RE.test(line) && BIRTH_RE.test(line) && !STATUS_WORD_RE.test(line)) ||
+        (state.evNo !== 0 && looksLikeResult(line))
+      )
+        miss(line, page);
     }
 
     return {
-      add(lines) {
+      add(lines, page) {
         if (ended) throw new Error('lineParser: lines after the end');
         if (!Array.isArray(lines)) return;
+        const at = Number.isSafeInteger(page) && page > 0 ? page : 0;
         for (const item of lines) {
           const done = joiner.add(item);
-          if (done !== null) take(done);
+          if (done !== null) take(done, entryPage);
+          if (done !== null || !holding) {
+            holding = true;
+            entryPage = at;
+          }
         }
       },
       end() {
         if (!ended) {
           ended = true;
           const last = joiner.end();
-          if (last !== null) take(last);
+          if (last !== null) take(last, entryPage);
         }
         return out;
       },
@@ -249,12 +269,6 @@ const {
   }
 
   return {
-    RANKS,
-    YOUTH_RANKS,
-    LVL,
-    RANK_ORDER_DESC,
-    RANK_NAME,
-    rankOrder,
     normRank,
     normYouth,
     eventKey,

@@ -1,7 +1,7 @@
 // Text lines of a PDF: pdf.js text items grouped into the visual lines that the row parser reads.
-// Uses: pdfjsLib (the global that boot.mjs publishes), looked up at call time
+// Uses: LIMITS, pdfjsLib (the global that boot.mjs publishes), looked up at call time
 const PdfText = (() => {
-  const MAX_PAGES = 3000;
+  const MAX_PAGES = LIMITS.pdfPages;
   // Pages whose text is asked for ahead of the one being grouped: pdf.js parses them in its worker
   // while this thread groups the current page. One document, lines still taken page after page.
   const READ_AHEAD = 4;
@@ -54,21 +54,103 @@ const PdfText = (() => {
     return items;
   }
 
-  // Rows of items by baseline; each row keeps the y of the item that opened it.
+  // The first of the rows (in the order they were opened) whose y is within `tol` of an item's y, found
+  // without walking the rows: the rows' y are items' y, so every y the items have is a key, sorted, and a
+  // tree over the keys keeps the earliest row opened at each. The keys within tol of y stand together in
+  // key order, so two binary searches with the very test `Math.abs(row y - y) <= tol` find them, and the
+  // tree gives the earliest row among them.
+  function rowFinder(items) {
+    const values = [];
+    for (const it of items) if (!Number.isNaN(it.y)) values.push(it.y);
+    const sorted = Float64Array.from(values).sort();
+    const keys = [];
+    for (const v of sorted) if (!keys.length || keys[keys.length - 1] !== v) keys.push(v);
+    let size = 1;
+    while (size < keys.length) size *= 2;
+    const tree = new Float64Array(2 * size).fill(Infinity);
+    // The index of the first key not below v.
+    const lowerBound = (v) => {
+      let lo = 0;
+      let hi = keys.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (keys[mid] < v) lo = mid + 1;
+        else hi = mid;
+      }
+      return lo;
+    };
+    // The first index in [lo, hi) where near() holds, near() being false before it and true after it.
+    const firstNear = (lo, hi, near) => {
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (near(keys[mid])) hi = mid;
+        else lo = mid + 1;
+      }
+      return lo;
+    };
+    // The first index in [lo, hi) where near() no longer holds, near() being true before it.
+    const firstFar = (lo, hi, near) => {
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (near(keys[mid])) lo = mid + 1;
+        else hi = mid;
+      }
+      return lo;
+    };
+    const earliest = (from, to) => {
+      let best = Infinity;
+      for (let a = from + size, b = to + size; a < b; a >>= 1, b >>= 1) {
+        if (a & 1) best = Math.min(best, tree[a++]);
+        if (b & 1) best = Math.min(best, tree[--b]);
+      }
+      return best;
+    };
+    return {
+      // The number of the first row near y, or -1.
+      find(y, tol) {
+        if (Number.isNaN(y) || !keys.length) return -1;
+        const near = (k) => Math.abs(k - y) <= tol;
+        let from;
+        let to;
+        if (Number.isFinite(y)) {
+          const at = lowerBound(y); // keys[at] === y: every item's y is a key
+          from = firstNear(0, at, near);
+          to = firstFar(at, keys.length, near);
+        } else if (tol === Infinity) {
+          // An endless y is near every finite key (and the other endless one), never near itself.
+          from = y > 0 ? 0 : firstFar(0, keys.length, (k) => k === y);
+          to = y > 0 ? lowerBound(y) : keys.length;
+        } else {
+          return -1;
+        }
+        const row = earliest(from, to);
+        return row === Infinity ? -1 : row;
+      },
+      // Row number `row` opened at y.
+      open(y, row) {
+        if (Number.isNaN(y)) return;
+        let i = lowerBound(y) + size;
+        tree[i] = Math.min(tree[i], row);
+        for (i >>= 1; i >= 1; i >>= 1) tree[i] = Math.min(tree[2 * i], tree[2 * i + 1]);
+      },
+    };
+  }
+
+  // Rows of items by baseline; each row keeps the y of the item that opened it. Items are taken from the
+  // top down and join the first row opened within their tolerance of it.
   function linesOfItems(items) {
     const sorted = items.slice().sort((a, b) => b.y - a.y || a.x - b.x);
     const rows = [];
+    const finder = rowFinder(sorted);
     for (const it of sorted) {
       const tol = Math.max(2, 0.35 * it.h);
-      let row = null;
-      for (const r of rows) {
-        if (Math.abs(r.y - it.y) <= tol) {
-          row = r;
-          break;
-        }
+      const found = finder.find(it.y, tol);
+      if (found >= 0) {
+        rows[found].items.push(it);
+      } else {
+        finder.open(it.y, rows.length);
+        rows.push({ y: it.y, items: [it] });
       }
-      if (row) row.items.push(it);
-      else rows.push({ y: it.y, items: [it] });
     }
     rows.sort((a, b) => b.y - a.y);
     const lines = [];

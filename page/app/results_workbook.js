@@ -1,5 +1,5 @@
 // The results workbook: the whole results report from the protocol lines, and the six sheets it is saved as.
-// Uses: Base, Core, XL
+// Uses: Base, Core, XL, rankLevel, checkResults
 // The summary sheets hold formulas over the list sheets, each with the value computed here as its cached
 // result, so a judge can correct "Все результаты" by hand and the totals follow.
 const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
@@ -12,6 +12,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     dsq: 'Дисквалификации',
     dns: 'Неявки',
     all: 'Все результаты',
+    check: 'Проверка',
   };
 
   // ---- header lines and workbook texts
@@ -50,7 +51,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     return { title, subtitle };
   }
 
-  // The ranks as a formula array, lowest first, so that a rank's position orders ranks as LVL does.
+  // The ranks as a formula array, lowest first, so that a rank's position orders ranks as their levels do.
   function rankArray(order) {
     return (
       '{' +
@@ -83,8 +84,8 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
   }
 
   function classFormula(n, arr) {
-    const j = `IFERROR(MATCH(J${n},${arr},0),0)`;
-    const f = `IFERROR(MATCH(F${n},${arr},0),0)`;
+    const j = `IFERROR(MATCH(${ALL_COL.got}${n},${arr},0),0)`;
+    const f = `IFERROR(MATCH(${ALL_COL.held}${n},${arr},0),0)`;
     return `IF(${j}=0,"",IF(${j}>${f},"Выполнение",IF(${j}=${f},"Подтверждение","Ниже имеющегося")))`;
   }
 
@@ -95,57 +96,52 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
 
   // ---- list sheets
 
+  // The columns of "Все результаты", left to right: what each shows of a row, and the letter that the
+  // summaries' formulas and the filter take from its place here.
+  const ALL_COLUMNS = [
+    { key: 'evNo', title: '№ дист.', width: 7, cell: (r) => cell(r.evNo, 5) },
+    { key: 'event', title: 'Дистанция', width: 34, cell: (r) => cell(r.event, 2) },
+    { key: 'place', title: 'Место', width: 7, cell: (r) => cell(r.place, 5) },
+    { key: 'name', title: 'Фамилия, Имя', width: 30, cell: (r) => cell(r.name, 2) },
+    { key: 'dob', title: 'Дата рожд.', width: 12, cell: (r) => cell(r.dob, 5) },
+    { key: 'held', title: 'Имеющийся разряд', width: 10, cell: (r, x) => cell(heldRank(r, x.youth), 5) },
+    { key: 'club', title: 'Клуб', width: 24, cell: (r) => cell(r.club, 2) },
+    { key: 'city', title: 'Город', width: 18, cell: (r) => cell(r.city, 2) },
+    { key: 'time', title: 'Время', width: 10, cell: (r) => cell(r.time, 5) },
+    { key: 'got', title: 'Выполненный разряд', width: 11, cell: (r, x) => cell(fulfilledRank(r, x.youth), 5) },
+    { key: 'points', title: 'Очки', width: 8, cell: (r) => cell(r.points, 5) },
+    {
+      key: 'class',
+      title: 'Норматив',
+      width: 15,
+      cell: (r, x) => ({ f: classFormula(x.n, x.arr), v: classText(r), s: 5 }),
+    },
+    { key: 'phase', title: 'Заплыв', width: 15, cell: (r) => cell(phaseText(r.phase), 5) },
+    { key: 'counted', title: 'Учтён', width: 7, cell: (r) => cell(r.counted === false ? 'Нет' : 'Да', 5) },
+    {
+      key: 'source',
+      title: 'Источник разряда',
+      width: 14,
+      cell: (r) => cell(r.byTime === true ? 'по времени' : r.gotRaw ? 'протокол' : '', 5),
+    },
+  ];
+  const ALL_COL = Object.fromEntries(ALL_COLUMNS.map((c, i) => [c.key, XL.col(i)]));
+
   function allResultsSheet(rows, youth, withSource, arr) {
-    const titles = [
-      '№ дист.',
-      'Дистанция',
-      'Место',
-      'Фамилия, Имя',
-      'Дата рожд.',
-      'Имеющийся разряд',
-      'Клуб',
-      'Город',
-      'Время',
-      'Выполненный разряд',
-      'Очки',
-      'Норматив',
-      'Заплыв',
-      'Учтён',
-    ];
-    const cols = [7, 34, 7, 30, 12, 10, 24, 18, 10, 11, 8, 15, 15, 7];
-    if (withSource) {
-      titles.push('Источник разряда');
-      cols.push(14);
-    }
-    const out = [headings(titles)];
+    // The source of a rank is shown only when some ranks were found by time.
+    const columns = withSource ? ALL_COLUMNS : ALL_COLUMNS.filter((c) => c.key !== 'source');
+    const out = [headings(columns.map((c) => c.title))];
     rows.forEach((r, i) => {
-      const n = i + 2;
-      const line = [
-        cell(r.evNo, 5),
-        cell(r.event, 2),
-        cell(r.place, 5),
-        cell(r.name, 2),
-        cell(r.dob, 5),
-        cell(heldRank(r, youth), 5),
-        cell(r.club, 2),
-        cell(r.city, 2),
-        cell(r.time, 5),
-        cell(fulfilledRank(r, youth), 5),
-        cell(r.points, 5),
-        { f: classFormula(n, arr), v: classText(r), s: 5 },
-        cell(phaseText(r.phase), 5),
-        cell(r.counted === false ? 'Нет' : 'Да', 5),
-      ];
-      if (withSource) line.push(cell(r.byTime === true ? 'по времени' : r.gotRaw ? 'протокол' : '', 5));
-      out.push(line);
+      const at = { n: i + 2, youth, arr };
+      out.push(columns.map((c) => c.cell(r, at)));
     });
     return {
       name: RESULT_SHEETS.all,
       rows: out,
-      cols,
+      cols: columns.map((c) => c.width),
       freeze: 'A2',
       landscape: true,
-      autoFilter: `A1:${withSource ? 'O' : 'N'}${rows.length + 1}`,
+      autoFilter: `A1:${XL.col(columns.length - 1)}${rows.length + 1}`,
     };
   }
 
@@ -207,9 +203,55 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     );
   }
 
+  // The results to look at again ("Проверка"), after the other sheets when there are any. Only points:
+  // no formula reads it.
+  const CHECK_TEXT = {
+    rank: () => 'время не достигает норматива разряда, напечатанного в протоколе',
+    nameDigit: (c) => `в фамилии или имени есть цифра: «${c.value}»`,
+    clubRank: (c) => `клуб начинается с разряда: «${c.value}»`,
+    clubTime: (c) => `клуб похож на время: «${c.value}»`,
+    cityTime: (c) => `город похож на время: «${c.value}»`,
+  };
+  const CHECK_NOTE =
+    'Разряды сверены с нормативами 2026 года (' +
+    Core.NORMS_SOURCE +
+    ') по полу, длине бассейна и дистанции, где все три известны; протокол другого года или другой категории соревнований может им не соответствовать. Список только указывает, что проверить по протоколу: подсчёты на других листах от него не меняются.';
+
+  function checkSheet(checks) {
+    const titles = [
+      '№ дист.',
+      'Дистанция',
+      'Фамилия, Имя',
+      'Время',
+      'Разряд в протоколе',
+      'Разряд по времени',
+      'Что проверить',
+      'Файл',
+      'Стр.',
+    ];
+    const sheet = entrySheet(RESULT_SHEETS.check, titles, [7, 34, 30, 10, 11, 11, 48, 24, 6], checks, (c) => [
+      cell(c.evNo || '', 5),
+      cell(c.event, 2),
+      cell(c.name, 2),
+      cell(c.time, 5),
+      cell(c.printed, 5),
+      cell(c.kind === 'rank' ? c.reaches || '—' : '', 5),
+      cell(CHECK_TEXT[c.kind](c), 2),
+      cell(c.file, 2),
+      cell(c.page || '', 5),
+    ]);
+    const noteRow = checks.length + 3;
+    sheet.rows[noteRow - 1] = [cell(CHECK_NOTE, 6)];
+    sheet.merges = [`A${noteRow}:I${noteRow}`];
+    sheet.heights = { [noteRow - 1]: 32 };
+    return sheet;
+  }
+
   // ---- summary sheets
 
   const ALL = sheetRef(RESULT_SHEETS.all);
+  // A whole column of "Все результаты", by its key.
+  const whole = (key) => `${ALL}!$${ALL_COL[key]}:$${ALL_COL[key]}`;
 
   // The clause-10 line as a formula; cells(k) names the fulfilment and confirmation cells of rank k.
   function lineFormula(order, cells) {
@@ -342,7 +384,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       const t = stats.total[rank] || { new: 0, conf: 0 };
       total.new += t.new;
       total.conf += t.conf;
-      const count = (cls) => `COUNTIFS(${ALL}!$J:$J,A${n},${ALL}!$L:$L,"${cls}",${ALL}!$N:$N,"Да")`;
+      const count = (cls) => `COUNTIFS(${whole('got')},A${n},${whole('class')},"${cls}",${whole('counted')},"Да")`;
       put(n, [
         cell(rank, 2),
         { f: count('Выполнение'), v: t.new, s: 9 },
@@ -440,7 +482,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     const plainClubs = XL.plainCriteria(stats.clubs.map((e) => e.club));
     const plainCities = XL.plainCriteria(stats.clubs.map((e) => e.city));
     const plain = (text, set) => text === '' || set.has(text);
-    const list = (c) => `${ALL}!$${c}$2:$${c}$${ctx.rows.length + 1}`;
+    const list = (key) => `${ALL}!$${ALL_COL[key]}$2:$${ALL_COL[key]}$${ctx.rows.length + 1}`;
     const same = (c, own, n) => `EXACT(${list(c)},$${own}${n})`;
     const sums = (n, first) => order.map((_, k) => `${C(first + 2 * k)}${n}`).join('+');
     stats.clubs.forEach((entry, j) => {
@@ -455,9 +497,9 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
         confirmed += t.conf;
         const count = exact
           ? (cls) =>
-              `SUMPRODUCT(${same('G', 'A', n)}*${same('H', 'B', n)}*(${list('N')}="Да")*(${list('J')}="${rank}")*(${list('L')}="${cls}"))`
+              `SUMPRODUCT(${same('club', 'A', n)}*${same('city', 'B', n)}*(${list('counted')}="Да")*(${list('got')}="${rank}")*(${list('class')}="${cls}"))`
           : (cls) =>
-              `COUNTIFS(${ALL}!$G:$G,"="&$A${n},${ALL}!$H:$H,"="&$B${n},${ALL}!$N:$N,"Да",${ALL}!$J:$J,"${rank}",${ALL}!$L:$L,"${cls}")`;
+              `COUNTIFS(${whole('club')},"="&$A${n},${whole('city')},"="&$B${n},${whole('counted')},"Да",${whole('got')},"${rank}",${whole('class')},"${cls}")`;
         line[2 + 2 * k] = { f: count('Выполнение'), v: t.new, s: t.new ? 9 : 5 };
         line[3 + 2 * k] = { f: count('Подтверждение'), v: t.conf, s: 5 };
       });
@@ -489,8 +531,6 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
 
   function fulfilledSheet(ctx) {
     const { rows: list, youth } = ctx;
-    const LVL = Core.LVL;
-    const level = (rank) => (rank && LVL[rank] !== undefined ? LVL[rank] : -1);
     const athletes = new Map();
     for (const r of list) {
       if (r.counted === false || Core.classify(r) !== 'new') continue;
@@ -500,7 +540,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
         a = { first: r, best: null, events: [], seq: athletes.size };
         athletes.set(key, a);
       }
-      if (level(r.got) > level(a.best)) {
+      if (rankLevel(r.got) > rankLevel(a.best)) {
         a.best = r.got;
         a.events = [];
       }
@@ -509,7 +549,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     const ru = new Intl.Collator('ru').compare;
     const sorted = [...athletes.values()].sort(
       (a, b) =>
-        level(b.best) - level(a.best) ||
+        rankLevel(b.best) - rankLevel(a.best) ||
         ru(String(a.first.club || ''), String(b.first.club || '')) ||
         ru(String(a.first.name || ''), String(b.first.name || '')) ||
         a.seq - b.seq,
@@ -575,6 +615,8 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       dnsSheet(dnsList),
       allResultsSheet(list, youth, youth || !!o.adultByTime, arr),
     ];
+    const checks = checkResults(list, dsqList, dnsList);
+    if (checks.length) sheets.push(checkSheet(checks));
     return { sheets, stats };
   }
 
@@ -604,9 +646,11 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       reprint: parsed.reprint,
       youthInfo,
     });
+    const located = Array.isArray(parsed.missAt) ? { missAt: parsed.missAt } : {};
     const result = (stats) => ({
       rows,
       misses: parsed.misses,
+      ...located,
       stats,
       meta,
       dsq: parsed.dsq,
@@ -618,6 +662,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       hasYouth,
       youthInfo,
       order: Core.rankOrder(youth),
+      checks: checkResults(rows, parsed.dsq, parsed.dns),
     });
     return { rows, youth, result, sheets: () => makeSheets(meta, rows, parsed.dsq, parsed.dns, sheetOpts) };
   }

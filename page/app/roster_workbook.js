@@ -3,31 +3,17 @@
 // Every count in the workbook is a formula over the list sheet with the computed value cached, so
 // corrections made in the list carry through to the tables.
 const { rosterLines, rosterSheets, buildRosterWorkbook } = (() => {
-  const { hasOwn } = Base;
+  const { hasOwn, asText: text } = Base;
 
   const LIST = 'Спортсмены';
   const TEAMS = 'П.7 Состав команд';
   const LEVEL = 'П.8 Уровень подготовки';
   const Q = "'" + LIST + "'!";
-  const OLDEST_FIRST = ['a14', 'j1618', 'y1415', 'y1213'];
   const collator = new Intl.Collator('ru');
 
-  const text = (v) => (typeof v === 'string' ? v : v == null ? '' : String(v));
   const quoted = (s) => '"' + s.replace(/"/g, '""') + '"';
 
-  function idList(ids) {
-    if (ids == null || typeof ids === 'string') return [];
-    try {
-      return Array.from(ids, text);
-    } catch (e) {
-      return [];
-    }
-  }
-
-  function tickedGroups(selIds) {
-    const ids = idList(selIds);
-    return Roster.GROUPS.filter((g) => ids.includes(g.id));
-  }
+  const { tickedGroups } = Roster;
 
   // A coaches' entry counts only when it is a number; the map may be a Map or a plain record.
   function coachesOf(trainers, club) {
@@ -119,15 +105,7 @@ const { rosterLines, rosterSheets, buildRosterWorkbook } = (() => {
   // ---- "П.7 Состав команд"
 
   function teamsSheet(res, selIds, trainers, title, lines) {
-    const ids = idList(selIds);
-    const twoYouth = ids.includes('y1213') && ids.includes('y1415');
-    const groupCols = [];
-    for (const id of OLDEST_FIRST) {
-      const g = Roster.GROUPS.find((x) => x.id === id);
-      if (!ids.includes(id)) continue;
-      const suffix = twoYouth && (id === 'y1213' || id === 'y1415') ? ' ' + g.ages : '';
-      groupCols.push(g.m + suffix, g.f + suffix);
-    }
+    const groupCols = Roster.groupColumns(selIds);
     const hasOutside = res.outside.length > 0;
     const ranks = res.presentRanks;
 

@@ -1,5 +1,5 @@
 // The interface: the loaded-file list shared by both tabs: limits, drop zones, chips, merging, the load and recount queues.
-// Uses: Shell
+// Uses: Shell, LIMITS (domain)
 //
 // A tab keeps one state record, `FileList.newState()`: { items, busy, run, chain, load }. Each item is
 // { name, on, digest } plus what the tab's reader puts into it (`part` for protocols; `athletes` and
@@ -12,7 +12,10 @@
 //   read(bytes, item)  reads one file's bytes (an ArrayBuffer, already digested, which the reader may
 //               take over) and stores the content in the item; may be async; throws to fail the load
 //   reading()   the "reading" message, in the language in use
-//   failure(e)  the failure message for the reader's error e, in the language in use
+//   failure(e, item)  the failure message for the reader's error e on that item (its file), in the
+//               language in use
+//   gaveNothing(item)  optional: true when the file was read but holds nothing the tab counts; then
+//   nothing(name)      says so, naming the file, in the language in use
 //   busyView()  a load starts: hide the result and the empty-state panel, forget the result
 //   emptyView() no result to show: hide and forget the result, show the empty-state panel
 //   emptied()   optional: the list became empty by a removal (the roster tab forgets its coach numbers)
@@ -27,9 +30,9 @@
 const FileList = (() => {
   const { t, status } = Shell;
 
-  const MAX_FILES = 40;
-  const MAX_PDF_BYTES = 100 * 1024 * 1024;
-  const MAX_HTML_BYTES = 30 * 1024 * 1024;
+  const MAX_FILES = LIMITS.files;
+  const MAX_PDF_BYTES = LIMITS.pdfBytes;
+  const MAX_HTML_BYTES = LIMITS.htmlBytes;
   const MIB = 1048576;
 
   function checkFiles(files, maxBytes) {
@@ -42,8 +45,8 @@ const FileList = (() => {
     const big = Array.from(files).find((f) => f.size > maxBytes);
     if (big) {
       return t(
-        `Файл «${big.name}» слишком большой (${Math.round(big.size / MIB)} МБ). Допустимо до ${Math.round(maxBytes / MIB)} МБ.`,
-        `The file “${big.name}” is too large (${Math.round(big.size / MIB)} MB). Up to ${Math.round(maxBytes / MIB)} MB is allowed.`,
+        `Файл «${big.name}» слишком большой (${Shell.mib(big.size, maxBytes)} МБ). Допустимо до ${Math.round(maxBytes / MIB)} МБ.`,
+        `The file “${big.name}” is too large (${Shell.mib(big.size, maxBytes)} MB). Up to ${Math.round(maxBytes / MIB)} MB is allowed.`,
       );
     }
     return '';
@@ -181,11 +184,13 @@ const FileList = (() => {
     const work = list.slice();
     const same = [];
     const swapped = [];
+    const twins = [];
     for (const item of newItems) {
       const twin = work.find((x) => x.digest === item.digest);
       if (twin) {
         twin.on = true;
         same.push(item.name);
+        twins.push(twin.name);
         continue;
       }
       const at = work.findIndex((x) => x.name === item.name);
@@ -196,12 +201,20 @@ const FileList = (() => {
       }
       work.push(item);
     }
-    return { list: work, same, swapped };
+    return { list: work, same, swapped, twins };
   }
 
-  function mergeNote(same, swapped) {
+  // twins: the names of the listed files that `same` repeat, in the same order (when known).
+  function mergeNote(same, swapped, twins = []) {
     const parts = [];
-    if (same.length === 1) {
+    if (same.length === 1 && twins[0] !== undefined && twins[0] !== same[0]) {
+      parts.push(
+        t(
+          `«${same[0]}» — тот же файл, что и «${twins[0]}», он уже в списке.`,
+          `“${same[0]}” is the same file as “${twins[0]}”, which is already in the list.`,
+        ),
+      );
+    } else if (same.length === 1) {
       parts.push(
         t(
           `Файл «${same[0]}» уже есть в списке — второй раз он не добавлен.`,
@@ -278,7 +291,8 @@ const FileList = (() => {
   async function runLoad(state, files, tab) {
     const full = listFull(state.items.length, files.length);
     if (full) {
-      status(tab.status, full, 'err');
+      const have = state.items.length;
+      status(tab.status, () => listFull(have, files.length), 'err');
       return;
     }
     const old = state.items;
@@ -289,8 +303,10 @@ const FileList = (() => {
     draw(state, tab);
     tab.busyView();
     status(tab.status, tab.reading(), 'info');
+    let at = 0;
     try {
       for (let i = 0; i < files.length; i++) {
+        at = i;
         const bytes = await files[i].arrayBuffer();
         // The digest takes its copy of the bytes when it starts, so the reader may take the buffer over
         // while the digest is still being made.
@@ -306,7 +322,8 @@ const FileList = (() => {
       draw(state, tab);
       if (old.length) await tab.recount();
       else tab.emptyView();
-      status(tab.status, tab.failure(e), 'err');
+      const failed = fresh[at];
+      status(tab.status, () => tab.failure(e, failed), 'err');
       return;
     }
     const merged = mergeFiles(old, fresh);
@@ -314,8 +331,24 @@ const FileList = (() => {
     state.busy = false;
     draw(state, tab);
     await tab.recount();
-    const note = mergeNote(merged.same, merged.swapped);
-    if (note && tab.hasResult()) status(tab.status, note, 'info');
+    // Files of this load that were read but give nothing are named, whatever else the count says.
+    const listed = new Set(merged.list);
+    const empty = tab.gaveNothing ? fresh.filter((x) => listed.has(x) && tab.gaveNothing(x)).map((x) => x.name) : [];
+    const note = () =>
+      [mergeNote(merged.same, merged.swapped, merged.twins), emptyNote(empty, tab)].filter(Boolean).join(' ');
+    if (tab.hasResult()) {
+      if (note()) status(tab.status, note, 'info');
+    } else if (empty.length) {
+      const said = Shell.messageOf(tab.status);
+      const kind = tab.status && tab.status.classList.contains('err') ? 'err' : 'info';
+      status(tab.status, () => [said(), emptyNote(empty, tab)].filter(Boolean).join(' '), kind);
+    }
+  }
+
+  // The files that gave nothing, each named: "В файле «…» не найдено ни одной строки протокола." (the
+  // tab's `nothing(name)` says what is missing).
+  function emptyNote(names, tab) {
+    return names.map((name) => tab.nothing(name)).join(' ');
   }
 
   // Loads run one after another, each with its recount; an error in one never stops the next.
@@ -366,10 +399,11 @@ const FileList = (() => {
       drawNote(state, tab);
       status(
         tab.status,
-        t(
-          'Отметьте галочкой хотя бы один файл — программа посчитает по отмеченным.',
-          'Tick at least one file — the program counts the ticked ones.',
-        ),
+        () =>
+          t(
+            'Отметьте галочкой хотя бы один файл — программа посчитает по отмеченным.',
+            'Tick at least one file — the program counts the ticked ones.',
+          ),
         'info',
       );
       return null;

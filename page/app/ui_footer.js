@@ -1,10 +1,10 @@
 // The interface: the version and update footer, and the hand-over of update files.
-// Uses: Shell
+// Uses: Shell, LIMITS (domain)
 const Footer = (() => {
   const { t, status } = Shell;
 
   // The largest update file the Page sends; the Host refuses larger bodies anyway.
-  const MAX_UPDATE_BYTES = 16 * 1024 * 1024;
+  const MAX_UPDATE_BYTES = LIMITS.updateBytes;
   const UPDATE_NAME = /\.qvrupd$/i;
   // Survives the reload that follows an installation (per window), read once at the next start.
   const DONE_KEY = 'qvr-updated';
@@ -17,7 +17,18 @@ const Footer = (() => {
 
   const byId = (id) => document.getElementById(id);
 
+  // The outcome of an update goes to the footer; while the footer is hidden (no version known) it goes to
+  // the status line of the tab in view, where it can be read.
   function say(text, kind) {
+    const foot = byId('appfoot');
+    if (foot && foot.hidden) {
+      const pane = document.querySelector('.pane:not([hidden])');
+      const line = pane && pane.querySelector('.status[role="status"]');
+      if (line) {
+        status(line, text, kind);
+        return;
+      }
+    }
     status(byId('updstatus'), text, kind);
     bringIntoView();
   }
@@ -79,20 +90,22 @@ const Footer = (() => {
     if (done && done.version === v.page) {
       status(
         byId('updstatus'),
-        t(
-          `Обновление ${done.version} установлено и уже работает. Файл обновления сохранён: ${done.path}`,
-          `Update ${done.version} is installed and already working. The update file is saved at: ${done.path}`,
-        ),
+        () =>
+          t(
+            `Обновление ${done.version} установлено и уже работает. Файл обновления сохранён: ${done.path}`,
+            `Update ${done.version} is installed and already working. The update file is saved at: ${done.path}`,
+          ),
         'info',
       );
     } else if (skipped.length) {
       const list = skipped.map((s) => '«' + s.file + '» — ' + s.reason).join('; ');
       status(
         byId('updstatus'),
-        t(
-          'Рядом с программой лежит файл обновления, который не принят: ',
-          'There is an update file next to the program that was not accepted: ',
-        ) +
+        () =>
+          t(
+            'Рядом с программой лежит файл обновления, который не принят: ',
+            'There is an update file next to the program that was not accepted: ',
+          ) +
           list +
           '.',
         'err',
@@ -100,16 +113,73 @@ const Footer = (() => {
     }
   }
 
+  // What a reload would reset: the files in the tabs' lists and the coach numbers typed in.
+  function workAtStake() {
+    return {
+      files: document.querySelectorAll('.chips .chip').length,
+      coaches: Array.from(document.querySelectorAll('input.coach')).some((input) => input.value.trim() !== ''),
+    };
+  }
+
+  function stakeText({ files, coaches }) {
+    const lost = [];
+    if (files)
+      lost.push(
+        t(
+          `загруженные файлы (${files}) уйдут из списков`,
+          `the loaded ${Shell.plural(files, [], ['file', 'files'])} (${files}) will leave the lists`,
+        ),
+      );
+    if (coaches) lost.push(t('вписанные числа тренеров сотрутся', 'the coach numbers typed in will be cleared'));
+    return coaches
+      ? t(
+          `После установки страница перезагрузится: ${lost.join(', ')}. Их нужно будет загрузить и вписать заново.`,
+          `Installing reloads the page: ${lost.join(', and ')}. They will have to be loaded and typed in again.`,
+        )
+      : t(
+          `После установки страница перезагрузится: ${lost.join(', ')}. Их нужно будет загрузить заново.`,
+          `Installing reloads the page: ${lost.join(', and ')}. They will have to be loaded again.`,
+        );
+  }
+
+  // With work on the page that a reload resets, the user is asked first; true when the update may go ahead.
+  function mayReload() {
+    const stake = workAtStake();
+    const dlg = byId('updask');
+    if ((!stake.files && !stake.coaches) || !dlg || typeof dlg.showModal !== 'function') return Promise.resolve(true);
+    byId('updask-text').textContent = stakeText(stake);
+    return new Promise((resolve) => {
+      const yes = byId('updask-yes');
+      const no = byId('updask-no');
+      const done = (answer) => {
+        yes.removeEventListener('click', onYes);
+        no.removeEventListener('click', onNo);
+        dlg.removeEventListener('close', onClose);
+        if (dlg.open) dlg.close();
+        resolve(answer);
+      };
+      const onYes = () => done(true);
+      const onNo = () => done(false);
+      const onClose = () => done(false);
+      yes.addEventListener('click', onYes);
+      no.addEventListener('click', onNo);
+      dlg.addEventListener('close', onClose);
+      dlg.showModal();
+      no.focus();
+    });
+  }
+
   async function installUpdate(file) {
     bringIntoView();
     if (file.size > MAX_UPDATE_BYTES) {
       say(
-        t('Обновление не принято: файл слишком большой.', 'The update was not accepted: the file is too large.'),
+        () => t('Обновление не принято: файл слишком большой.', 'The update was not accepted: the file is too large.'),
         'err',
       );
       return;
     }
-    say(t('Проверяю обновление…', 'Checking the update…'), 'info');
+    if (!(await mayReload())) return;
+    say(() => t('Проверяю обновление…', 'Checking the update…'), 'info');
     let reply;
     try {
       const bytes = await file.arrayBuffer();
@@ -122,7 +192,7 @@ const Footer = (() => {
       if (!res.ok) {
         // The Host's refusal is a complete Russian sentence.
         const text = await res.text();
-        say(t(text, 'The update was not accepted. ' + text), 'err');
+        say(() => t(text, 'The update was not accepted. ' + text), 'err');
         return;
       }
       reply = await res.json();
@@ -130,7 +200,7 @@ const Footer = (() => {
         throw new Error(t('непонятный ответ программы', 'unexpected reply'));
     } catch (e) {
       const message = e && e.message ? e.message : String(e);
-      say(t('Не удалось установить обновление: ', 'The update could not be installed: ') + message, 'err');
+      say(() => t('Не удалось установить обновление: ', 'The update could not be installed: ') + message, 'err');
       return;
     }
     try {
@@ -154,10 +224,11 @@ const Footer = (() => {
       Shell.showTab('tab-pdf');
       status(
         byId('status'),
-        t(
-          'Файлы обновления нужны только программе для Windows. Веб-версия обновляется сама.',
-          'Update files are only for the Windows program. The web version updates itself.',
-        ),
+        () =>
+          t(
+            'Файлы обновления нужны только программе для Windows. Веб-версия обновляется сама.',
+            'Update files are only for the Windows program. The web version updates itself.',
+          ),
         'info',
       );
     }
@@ -176,5 +247,8 @@ const Footer = (() => {
     if (Shell.IS_APP) showVersion();
   }
 
-  return { start, showVersion, renderVersion, installUpdate, takeUpdate, MAX_UPDATE_BYTES };
+  // Whether the program has a support address: true or false from its version reply, null before it.
+  const supportSet = () => (info && typeof info.support === 'boolean' ? info.support : null);
+
+  return { start, showVersion, renderVersion, installUpdate, takeUpdate, supportSet, MAX_UPDATE_BYTES };
 })();

@@ -8,6 +8,35 @@ const Results = (() => {
   const state = FileList.newState();
   let current = null;
 
+  // Run after every drawing or hiding of the result (the report tab follows this tab through them).
+  const drawHooks = [];
+  const onDraw = (fn) => {
+    drawHooks.push(fn);
+  };
+  function drawn() {
+    for (const fn of drawHooks) {
+      try {
+        fn();
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  }
+
+  // What the report shows of this tab: the lines as drawn and the counts of the club table, while a
+  // result is on show.
+  function reportPart() {
+    const part = { files: state.items.length, busy: state.busy, shown: !!current };
+    if (!current) return part;
+    return Object.assign(part, {
+      line: $('line').textContent,
+      dsqLine: $('dsqline').textContent,
+      dnsLine: $('dnsline').textContent,
+      order: current.order,
+      stats: current.stats,
+    });
+  }
+
   // ---- the result: counted from the lines in memory; the workbook is made when it is first needed
 
   // The parse of the ticked files is kept while the same files are counted again, so that a change
@@ -40,6 +69,7 @@ const Results = (() => {
   function hideResult() {
     current = null;
     $('result').hidden = true;
+    drawn();
   }
 
   function showEmpty() {
@@ -63,14 +93,21 @@ const Results = (() => {
     note: $('filesnote'),
     read: (bytes, item) => readOne(bytes, item, 1, 1),
     reading: () => t('Читаю протокол…', 'Reading the protocol…'),
-    failure: (e) => {
+    failure: (e, item) => {
       showProgress(null);
-      const text = e && typeof e === 'object' && 'message' in e ? (Shell.lang() === 'en' && e.en) || e.message : e;
+      const name = item ? item.name : '';
+      const text = readReason(e);
       return t(
-        `Не удалось прочитать PDF: ${text}. Попробуйте выгрузить протокол заново.`,
-        `Could not read the PDF: ${text}. Try exporting the protocol again.`,
+        `Не удалось прочитать «${name}»: ${text}. Попробуйте выгрузить протокол заново.`,
+        `Could not read “${name}”: ${text}. Try exporting the protocol again.`,
       );
     },
+    gaveNothing: (item) => {
+      const p = item.parsed;
+      return !!p && !(p.rows?.length || p.dsq?.length || p.dns?.length);
+    },
+    nothing: (name) =>
+      t(`В файле «${name}» не найдено ни одной строки протокола.`, `No protocol line was found in the file “${name}”.`),
     busyView: () => {
       hideResult();
       $('empty').hidden = true;
@@ -83,6 +120,53 @@ const Results = (() => {
     recount: () => recalcPdf(),
   };
 
+  // Why a file could not be read, in the interface's language; the library's common failures are named
+  // and its own words follow in brackets. Never ends in a full stop (the message adds its own).
+  function readReason(e) {
+    const own = e && typeof e === 'object' && 'message' in e ? (Shell.lang() === 'en' && e.en) || e.message : e;
+    const words = String(own).replace(/[.\s]+$/, '');
+    const kind = e && typeof e === 'object' ? e.kind : '';
+    const why = {
+      empty: t('файл пустой', 'the file is empty'),
+      password: t('файл защищён паролем', 'the file is protected by a password'),
+      notPdf: t('это не PDF-файл', 'this is not a PDF file'),
+      damaged: t('файл повреждён', 'the file is damaged'),
+    }[kind];
+    if (why) return `${why} (${words})`;
+    // The page's own reasons are written in both languages; any other comes from the library, in English.
+    if (e && typeof e === 'object' && typeof e.en === 'string') return words;
+    return t(`файл не удалось разобрать (${words})`, `the file could not be read (${words})`);
+  }
+
+  // The kind of a failure of pdf.js to open a file, told from its error and the file's first bytes.
+  function failureKind(e, bytes) {
+    const name = e && typeof e === 'object' ? e.name : '';
+    if (name !== 'InvalidPDFException' && name !== 'PasswordException') return '';
+    if (!bytes.byteLength) return 'empty';
+    if (name === 'PasswordException') return 'password';
+    const head = new Uint8Array(bytes, 0, Math.min(1024, bytes.byteLength));
+    return String.fromCharCode(...head).includes('%PDF-') ? 'damaged' : 'notPdf';
+  }
+
+  // The status line is a live region: it is spoken when a reading, or its next file, starts. The page
+  // counter stands beside that text, out of what is spoken, so that a screen reader does not read every page.
+  function pageCounter(head) {
+    const line = tab.status;
+    let counter = line.querySelector('.pagecount');
+    const spoken = counter ? line.textContent.slice(0, -counter.textContent.length || undefined) : line.textContent;
+    if (line.hidden || spoken !== head) {
+      status(line, head, 'info');
+      counter = null;
+    }
+    if (!counter) {
+      counter = document.createElement('span');
+      counter.className = 'pagecount';
+      counter.setAttribute('aria-hidden', 'true');
+      line.append(counter);
+    }
+    return counter;
+  }
+
   // Reads one file of a load, showing the file's number (when the load has several) and the page reached.
   async function readOne(bytes, item, number, count) {
     let shownAt = 0;
@@ -91,13 +175,21 @@ const Results = (() => {
       if (page < pages && now - shownAt < PROGRESS_MS) return;
       shownAt = now;
       const file = count > 1 ? t(` файл ${number} из ${count},`, ` file ${number} of ${count},`) : '';
-      status(tab.status, tab.reading() + file + t(` стр. ${page} из ${pages}`, ` page ${page} of ${pages}`), 'info');
+      pageCounter(tab.reading() + file).textContent = t(` стр. ${page} из ${pages}`, ` page ${page} of ${pages}`);
       showProgress((number - 1 + page / pages) / count);
     };
     showProgress((number - 1) / count);
     // The lines are parsed page after page while the next pages are still being read.
-    const parser = lineParser();
-    item.part = await PdfText.pdfLines(bytes, { progress: show, onPage: (lines) => parser.add(lines) });
+    // Given the file's name and each page's number, the records say where they stand.
+    const parser = lineParser(String(item.name));
+    // pdf.js takes the buffer over: its first bytes are kept to tell a damaged PDF from something else.
+    const head = bytes.slice(0, 1024);
+    try {
+      item.part = await PdfText.pdfLines(bytes, { progress: show, onPage: (lines, page) => parser.add(lines, page) });
+    } catch (e) {
+      if (e && typeof e === 'object') e.kind = failureKind(e, head);
+      throw e;
+    }
     item.parsed = parser.end();
   }
 
@@ -105,23 +197,18 @@ const Results = (() => {
 
   const isPdf = (f) => /\.pdf$/i.test(f.name) || f.type === 'application/pdf';
 
-  function takeUpdate(files) {
-    if (typeof Footer.takeUpdate === 'function') return Footer.takeUpdate(files);
-    // Until the update hand-over is there, an update file is still never read as a protocol.
-    return files.some((f) => /\.qvrupd$/i.test(f.name));
-  }
-
   function handlePdf(fileList) {
     const files = Array.from(fileList || []);
-    if (takeUpdate(files)) return Promise.resolve();
+    if (Footer.takeUpdate(files)) return Promise.resolve();
     const pdfs = files.filter(isPdf);
     if (!pdfs.length) {
       status(
         tab.status,
-        t(
-          'Выберите файл PDF с итоговым протоколом. Список спортсменов (HTML) загружается во второй вкладке.',
-          'Choose a PDF file with the final results. The athlete list (HTML) is loaded in the second tab.',
-        ),
+        () =>
+          t(
+            'Выберите файл PDF с итоговым протоколом. Список спортсменов (HTML) загружается во второй вкладке.',
+            'Choose a PDF file with the final results. The athlete list (HTML) is loaded in the second tab.',
+          ),
         'err',
       );
       return Promise.resolve();
@@ -129,23 +216,30 @@ const Results = (() => {
     if (!globalThis.pdfjsLib) {
       status(
         tab.status,
-        t(
-          'Не загрузилась библиотека чтения PDF. Перезапустите программу.',
-          'The PDF reading library did not load. Restart the program.',
-        ),
+        () =>
+          t(
+            'Не загрузилась библиотека чтения PDF. Перезапустите программу.',
+            'The PDF reading library did not load. Restart the program.',
+          ),
         'err',
       );
       return Promise.resolve();
     }
     const check = FileList.checkFiles(pdfs, FileList.MAX_PDF_BYTES);
     if (check) {
-      status(tab.status, check, 'err');
+      status(tab.status, () => FileList.checkFiles(pdfs, FileList.MAX_PDF_BYTES), 'err');
       return Promise.resolve();
     }
     // This load's reader knows which of its files it reads.
     let number = 0;
     const loadTab = Object.assign({}, tab, { read: (bytes, item) => readOne(bytes, item, ++number, pdfs.length) });
-    return FileList.load(state, pdfs, loadTab).finally(() => showProgress(null));
+    const done = $('readdone');
+    done.textContent = '';
+    return FileList.load(state, pdfs, loadTab).finally(() => {
+      showProgress(null);
+      // The end of a reading is spoken too, also when the status line has nothing more to say.
+      done.textContent = current ? t('Протокол прочитан.', 'The protocol has been read.') : '';
+    });
   }
 
   function recalcPdf() {
@@ -184,15 +278,16 @@ const Results = (() => {
         const scan = parts.every((p) => !Array.isArray(p) || p.length < 5);
         status(
           tab.status,
-          scan
-            ? t(
-                'В этом PDF нет текста — похоже, это скан. Нужен протокол, выгруженный из Splash Meet Manager.',
-                'This PDF has no text — it looks like a scan. A protocol exported from Splash Meet Manager is needed.',
-              )
-            : t(
-                'Не нашёл ни одного результата. Проверьте, что это итоговый протокол Splash Meet Manager с колонками «Время» и «Разряд».',
-                'No results were found. Check that this is a Splash Meet Manager final results protocol with the time and rank columns (“Время” and “Разряд”).',
-              ),
+          () =>
+            scan
+              ? t(
+                  'В этом PDF нет текста — похоже, это скан. Нужен протокол, выгруженный из Splash Meet Manager.',
+                  'This PDF has no text — it looks like a scan. A protocol exported from Splash Meet Manager is needed.',
+                )
+              : t(
+                  'Не нашёл ни одного результата. Проверьте, что это итоговый протокол Splash Meet Manager с колонками «Время» и «Разряд».',
+                  'No results were found. Check that this is a Splash Meet Manager final results protocol with the time and rank columns (“Время” and “Разряд”).',
+                ),
           'err',
         );
         return;
@@ -210,10 +305,11 @@ const Results = (() => {
       const text = e && typeof e === 'object' && 'message' in e ? e.message : e;
       status(
         tab.status,
-        t(
-          `Не удалось посчитать протокол: ${text}. Попробуйте выгрузить протокол заново.`,
-          `Could not count the protocol: ${text}. Try exporting the protocol again.`,
-        ),
+        () =>
+          t(
+            `Не удалось посчитать протокол: ${text}. Попробуйте выгрузить протокол заново.`,
+            `Could not count the protocol: ${text}. Try exporting the protocol again.`,
+          ),
         'err',
       );
     }
@@ -281,6 +377,8 @@ const Results = (() => {
       facts.push([t('повторов из других файлов убрано', 'repeats from other files removed'), res.dups.rows]);
     facts.push([t('Спортсменов', 'Athletes'), athletes]);
     facts.push([t('Команд', 'Teams'), res.stats.clubs.length]);
+    const checks = Array.isArray(res.checks) ? res.checks : [];
+    if (checks.length) facts.push([t('проверить по протоколу', 'to check against the protocol'), checks.length]);
     $('facts').innerHTML = facts.map(([label, n]) => `<span class="fact">${esc(label)}: <b>${n}</b></span>`).join('');
     $('everyswimrow').hidden = !extra;
 
@@ -291,10 +389,40 @@ const Results = (() => {
         `Не распознано строк: ${res.misses.length}. Проверьте их вручную`,
         `Lines not recognised: ${res.misses.length}. Check them by hand`,
       );
-      miss.querySelector('.misslines').textContent = res.misses.join('\n');
+      const located = Array.isArray(res.missAt) && res.missAt.length === res.misses.length ? res.missAt : null;
+      miss.querySelector('.misslines').innerHTML = res.misses
+        .map((line, i) => {
+          const where = located ? whereText(located[i]) : '';
+          return (
+            `<li><span class="misstext mono">${esc(line)}</span>` +
+            (where ? `<span class="missat">${esc(where)}</span>` : '') +
+            '</li>'
+          );
+        })
+        .join('');
     } else {
       miss.hidden = true;
     }
+
+    $('recheck').hidden = checks.length === 0;
+    $('rechecktable').innerHTML = checks.length
+      ? tableHtml(
+          [
+            [t('Спортсмен', 'Athlete'), true],
+            [t('Время', 'Time')],
+            [t('Разряд в протоколе', 'Rank printed')],
+            [t('По времени', 'Time reaches')],
+            [t('Что проверить', 'What to check'), true],
+            [t('Где', 'Where'), true],
+          ],
+          checks.map(
+            (c) =>
+              `<tr><td class="left">${esc(c.name)}</td><td>${esc(c.time)}</td><td>${esc(c.printed)}</td>` +
+              `<td>${esc(c.kind === 'rank' ? c.reaches || '—' : '')}</td>` +
+              `<td class="left long">${esc(checkText(c))}</td><td class="left long where">${esc(whereText(c))}</td></tr>`,
+          ),
+        )
+      : '';
 
     const dsq = res.dsq;
     const dsqRelays = dsq.filter((e) => e.relay === true).length;
@@ -329,7 +457,14 @@ const Results = (() => {
       [a.dns, t('всего неявок (DNS)', 'no-shows in total (DNS)')],
       [a.ind, t('в личных видах', 'in individual events')],
       [a.rel, t('в эстафетах', 'in relays')],
-      [a.athletes, t('спортсменов не вышли на старт', 'athletes did not start')],
+      [
+        a.athletes,
+        Shell.plural(
+          a.athletes,
+          ['спортсмен не вышел на старт', 'спортсмена не вышли на старт', 'спортсменов не вышли на старт'],
+          ['athlete did not start', 'athletes did not start'],
+        ),
+      ],
       [a.dnf, t('сходов (DNF)', 'withdrawals (DNF)')],
     ]);
     $('dnsline').textContent = Core.dnsLine(dns);
@@ -382,6 +517,40 @@ const Results = (() => {
         .join('') +
       `<tr class="total"><td class="left">${esc(t('Итого', 'Total'))}</td><td class="left"></td>${statCells(total)}</tr>` +
       '</tbody>';
+    drawn();
+  }
+
+  // Where a line or record stands: "Утро.pdf, стр. 37, дистанция 12 — 100m Брасс", each part only
+  // when known.
+  function whereText(at) {
+    if (!at || typeof at !== 'object') return '';
+    const parts = [];
+    if (at.file) parts.push(at.file);
+    if (at.page > 0) parts.push(t(`стр. ${at.page}`, `p. ${at.page}`));
+    if (at.evNo > 0) parts.push(t(`дистанция ${at.evNo}`, `event ${at.evNo}`) + (at.event ? ` — ${at.event}` : ''));
+    return parts.join(', ');
+  }
+
+  // What to check in a listed result; the Russian texts are those of the workbook's sheet "Проверка".
+  function checkText(c) {
+    const v = c.value;
+    switch (c.kind) {
+      case 'rank':
+        return t(
+          'время не достигает норматива разряда, напечатанного в протоколе',
+          'the time does not reach the standard of the rank printed in the protocol',
+        );
+      case 'nameDigit':
+        return t(`в фамилии или имени есть цифра: «${v}»`, `the name holds a digit: “${v}”`);
+      case 'clubRank':
+        return t(`клуб начинается с разряда: «${v}»`, `the club begins with a rank: “${v}”`);
+      case 'clubTime':
+        return t(`клуб похож на время: «${v}»`, `the club looks like a time: “${v}”`);
+      case 'cityTime':
+        return t(`город похож на время: «${v}»`, `the city looks like a time: “${v}”`);
+      default:
+        return '';
+    }
   }
 
   function youthNote(res) {
@@ -412,18 +581,25 @@ const Results = (() => {
       );
     }
     if (yi.noPool > 0) {
+      const results = Shell.plural(yi.noPool, ['результата', 'результатов', 'результатов'], ['result', 'results']);
       parts.push(
         t(
-          `В протоколе не указана длина бассейна — выберите её, и программа определит разряд по времени ещё у ${yi.noPool} результатов.`,
-          `The protocol does not state the pool length — choose it and the program will work out the rank from the time for ${yi.noPool} more results.`,
+          `В протоколе не указана длина бассейна — выберите её, и программа определит разряд по времени ещё у ${yi.noPool} ${results}.`,
+          `The protocol does not state the pool length — choose it and the program will work out the rank from the time for ${yi.noPool} more ${results}.`,
         ),
       );
     }
     if (yi.adult > 0) {
+      const results = Shell.plural(yi.adult, ['результат', 'результата', 'результатов'], ['result', 'results']);
+      const one = Shell.plural(yi.adult, [true, false, false], [true, false]);
       parts.push(
         t(
-          `Ещё ${yi.adult} результатов без разряда в протоколе по таблице соответствуют взрослым разрядам — они не добавлены. Чтобы добавить, включите галочку «Определять взрослые разряды по времени».`,
-          `${yi.adult} more results without a rank in the protocol match adult ranks by the table — they are not added. To add them, tick “Work out adult ranks from the time”.`,
+          one
+            ? `Ещё ${yi.adult} ${results} без разряда в протоколе по таблице соответствует взрослому разряду — он не добавлен. Чтобы добавить, включите галочку «Определять взрослые разряды по времени».`
+            : `Ещё ${yi.adult} ${results} без разряда в протоколе по таблице соответствуют взрослым разрядам — они не добавлены. Чтобы добавить, включите галочку «Определять взрослые разряды по времени».`,
+          one
+            ? `${yi.adult} more ${results} without a rank in the protocol matches an adult rank by the table — it is not added. To add it, tick “Work out adult ranks from the time”.`
+            : `${yi.adult} more ${results} without a rank in the protocol match adult ranks by the table — they are not added. To add them, tick “Work out adult ranks from the time”.`,
         ),
       );
     }
@@ -453,6 +629,11 @@ const Results = (() => {
   }
 
   function pdfNotes(res) {
+    if (!res.rows.some((r) => r.got)) status(tab.status, () => noRankNote(), 'err');
+    else if (overlapNotes(res)) status(tab.status, () => overlapNotes(res), 'info');
+  }
+
+  function overlapNotes(res) {
     const notes = [];
     const dp = res.dups || {};
     if (dp.rows > 0 || dp.dsq > 0 || dp.dns > 0) {
@@ -473,17 +654,14 @@ const Results = (() => {
         ),
       );
     }
-    if (notes.length) status(tab.status, notes.join(' '), 'info');
-    if (!res.rows.some((r) => r.got)) {
-      status(
-        tab.status,
-        t(
-          'В этом протоколе ни у одного результата не проставлен выполненный разряд (колонка «Разряд» пустая или только юношеские разряды), поэтому п.10 посчитать не из чего: все нули. Дисквалификации и список результатов посчитаны.',
-          'No result in this protocol has an achieved rank (the “Разряд” column is empty or has only youth ranks), so there is nothing to count for item 10: all zeros. Disqualifications and the list of results are counted.',
-        ),
-        'err',
-      );
-    }
+    return notes.join(' ');
+  }
+
+  function noRankNote() {
+    return t(
+      'В этом протоколе ни у одного результата не проставлен выполненный разряд (колонка «Разряд» пустая или только юношеские разряды), поэтому п.10 посчитать не из чего: все нули. Дисквалификации и список результатов посчитаны.',
+      'No result in this protocol has an achieved rank (the “Разряд” column is empty or has only youth ranks), so there is nothing to count for item 10: all zeros. Disqualifications and the list of results are counted.',
+    );
   }
 
   // ---- options, saving, language
@@ -496,16 +674,14 @@ const Results = (() => {
   function save() {
     if (!current) return;
     const res = current;
-    const name = 'П10_' + Array.from(res.baseName).slice(0, 120).join('') + '.xlsx';
+    const name = Saving.workbookName('П10_', res.baseName);
     return Saving.saveBytes(name, () => res.bytes, $('savedbox'), $('toast'));
   }
 
+  // The message on show is written again by the status line itself (Shell).
   function rerender() {
     FileList.draw(state, tab);
-    if (!current) return;
-    status(tab.status, '');
-    renderPdf(current);
-    pdfNotes(current);
+    if (current) renderPdf(current);
   }
 
   function start() {
@@ -530,5 +706,18 @@ const Results = (() => {
     Shell.onRerender(rerender);
   }
 
-  return { start, handlePdf, recalcPdf, countPdf, removePdf, renderPdf, youthNote, pdfNotes, rebuildPdf, pdfOpts };
+  return {
+    start,
+    handlePdf,
+    recalcPdf,
+    countPdf,
+    removePdf,
+    renderPdf,
+    youthNote,
+    pdfNotes,
+    rebuildPdf,
+    pdfOpts,
+    onDraw,
+    reportPart,
+  };
 })();

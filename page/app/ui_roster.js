@@ -5,7 +5,6 @@ const RosterTab = (() => {
   const $ = (id) => document.getElementById(id);
 
   // Clause-7 group columns stand oldest first, as in the report form.
-  const OLDEST_FIRST = ['a14', 'j1618', 'y1415', 'y1213'];
   const HTML_NAME = /\.html?$/i;
 
   // The tab file state of the file list, plus what the roster tab keeps. Coach numbers are kept by club
@@ -18,6 +17,37 @@ const RosterTab = (() => {
     touched: false,
     res: null,
   });
+
+  // Run after every drawing or hiding of the result and after a typed coach number (the report tab
+  // follows this tab through them).
+  const drawHooks = [];
+  const onDraw = (fn) => {
+    drawHooks.push(fn);
+  };
+  function drawn() {
+    for (const fn of drawHooks) {
+      try {
+        fn();
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  }
+
+  // What the report shows of this tab: the report lines and the two tables as drawn, with the coach
+  // numbers as stored (a field may show a text that was stored as another number).
+  function reportPart() {
+    const part = { files: state.items.length, busy: state.busy, shown: !!state.res };
+    if (!state.res) return part;
+    return Object.assign(part, {
+      p4: $('p4').textContent,
+      p5: $('p5').textContent,
+      p11: $('p11').textContent,
+      teams: $('t7'),
+      level: $('t8'),
+      coaches: (club) => (state.trainers.has(club) ? String(coachesOf(club)) : ''),
+    });
+  }
 
   // ---- small DOM helpers; text from a file only ever goes in through textContent
 
@@ -63,11 +93,44 @@ const RosterTab = (() => {
     state.athletes = null;
     state.res = null;
     $('result2').hidden = true;
+    drawn();
   }
 
   function showEmpty() {
     forgetResult();
     $('empty2').hidden = false;
+  }
+
+  // ---- reading a list without holding the page: a slice of reading, then the browser's turn
+
+  // A slice of reading is at most about this long before the page draws and answers again.
+  const SLICE_MS = 30;
+  const turns = new MessageChannel();
+  const waiting = [];
+  turns.port1.onmessage = () => waiting.shift()();
+
+  // A turn of the event loop, with the timers, input and drawing that are due. A message is used rather
+  // than a timer: timers of a window in the background wait a second or more.
+  function nextTurn() {
+    return new Promise((resolve) => {
+      waiting.push(resolve);
+      turns.port2.postMessage(null);
+    });
+  }
+
+  // Runs the reading generator `steps` a slice at a time; its result. The browser has its turn before the
+  // first slice too, so the reading status line is on screen before the reading starts (also between files).
+  async function readInSlices(steps) {
+    await nextTurn();
+    let sliceStart = performance.now();
+    for (;;) {
+      const step = steps.next();
+      if (step.done) return step.value;
+      if (performance.now() - sliceStart >= SLICE_MS) {
+        await nextTurn();
+        sliceStart = performance.now();
+      }
+    }
   }
 
   // ---- the file list: the hooks the shared machinery calls
@@ -77,10 +140,16 @@ const RosterTab = (() => {
     chips: $('chips2'),
     note: $('filesnote2'),
     reading: () => t('Читаю список…', 'Reading the list…'),
-    failure: (err) =>
-      t('Не удалось прочитать файл: ', 'Could not read the file: ') + (err && err.message ? err.message : String(err)),
-    read(bytes, item) {
-      const { athletes, title } = Roster.parseHtml(Roster.decodeBytes(bytes));
+    failure: (err, item) =>
+      t(
+        `Не удалось прочитать файл «${item ? item.name : ''}»: `,
+        `Could not read the file “${item ? item.name : ''}”: `,
+      ) + (err && err.message ? err.message : String(err)),
+    gaveNothing: (item) => !(item.athletes && item.athletes.length),
+    nothing: (name) =>
+      t(`В файле «${name}» не найдено ни одного спортсмена.`, `No athlete was found in the file “${name}”.`),
+    async read(bytes, item) {
+      const { athletes, title } = await readInSlices(Roster.readList(bytes));
       item.athletes = athletes;
       item.title = title;
     },
@@ -108,17 +177,18 @@ const RosterTab = (() => {
     if (!lists.length) {
       status(
         $('status2'),
-        t(
-          'Выберите HTML-файл со списком спортсменов (.htm или .html). Итоговый протокол (PDF) загружается в первой вкладке.',
-          'Choose an HTML file with the athlete list (.htm or .html). The final results (PDF) are loaded in the first tab.',
-        ),
+        () =>
+          t(
+            'Выберите HTML-файл со списком спортсменов (.htm или .html). Итоговый протокол (PDF) загружается в первой вкладке.',
+            'Choose an HTML file with the athlete list (.htm or .html). The final results (PDF) are loaded in the first tab.',
+          ),
         'err',
       );
       return undefined;
     }
     const problem = FileList.checkFiles(lists, FileList.MAX_HTML_BYTES);
     if (problem) {
-      status($('status2'), problem, 'err');
+      status($('status2'), () => FileList.checkFiles(lists, FileList.MAX_HTML_BYTES), 'err');
       return undefined;
     }
     return FileList.load(state, lists, tab);
@@ -157,10 +227,11 @@ const RosterTab = (() => {
       showEmpty();
       status(
         $('status2'),
-        t(
-          'В файле не нашлось спортсменов. Нужен отчёт Splash «Список спортсменов» в формате HTML со столбцами «Имя», «Пол», «Возраст», «Клуб» и разрядом.',
-          'No athletes were found in the file. The Splash “Athlete list” report in HTML format is needed, with the name, sex, age, club and rank columns.',
-        ),
+        () =>
+          t(
+            'В файле не нашлось спортсменов. Нужен отчёт Splash «Список спортсменов» в формате HTML со столбцами «Имя», «Пол», «Возраст», «Клуб» и разрядом.',
+            'No athletes were found in the file. The Splash “Athlete list” report in HTML format is needed, with the name, sex, age, club and rank columns.',
+          ),
         'err',
       );
       return;
@@ -204,6 +275,7 @@ const RosterTab = (() => {
       $('outsidetable').replaceChildren();
       for (const id of ['p4', 'p5', 'p11']) $(id).textContent = '';
       $('dl2').disabled = true;
+      drawn();
       return;
     }
     $('dl2').disabled = false;
@@ -213,9 +285,17 @@ const RosterTab = (() => {
     status(
       warn,
       out
-        ? t(
-            `${out} спортсменов не попали ни в одну отмеченную группу. Они есть в таблице команд в столбце «Вне групп», но не входят в п.8. Проверьте, все ли группы отмечены.`,
-            `${out} athletes did not fall into any ticked group. They are in the teams table in the “Вне групп” column but are not included in item 8. Check that all groups are ticked.`,
+        ? Shell.plural(
+            out,
+            [
+              `${out} спортсмен не попал ни в одну отмеченную группу. Он есть в таблице команд в столбце «Вне групп», но не входит в п.8. Проверьте, все ли группы отмечены.`,
+              `${out} спортсмена не попали ни в одну отмеченную группу. Они есть в таблице команд в столбце «Вне групп», но не входят в п.8. Проверьте, все ли группы отмечены.`,
+              `${out} спортсменов не попали ни в одну отмеченную группу. Они есть в таблице команд в столбце «Вне групп», но не входят в п.8. Проверьте, все ли группы отмечены.`,
+            ],
+            [
+              `${out} athlete did not fall into any ticked group. The athlete is in the teams table in the “Вне групп” column but is not included in item 8. Check that all groups are ticked.`,
+              `${out} athletes did not fall into any ticked group. They are in the teams table in the “Вне групп” column but are not included in item 8. Check that all groups are ticked.`,
+            ],
           )
         : '',
       'err',
@@ -225,6 +305,7 @@ const RosterTab = (() => {
     drawLevel(res);
     drawOutside(res);
     updateLines();
+    drawn();
   }
 
   function drawFacts(res) {
@@ -239,23 +320,18 @@ const RosterTab = (() => {
     add(t('Мужчин', 'Men'), res.men);
     add(t('Женщин', 'Women'), res.women);
     add(t('Команд', 'Teams'), res.clubs.length);
-    const ages = state.athletes.map((a) => a.age).filter((a) => typeof a === 'number' && Number.isFinite(a));
-    if (ages.length) {
-      const range = Math.min(...ages) + '–' + Math.max(...ages);
-      add(t('Возраст', 'Age'), range + t(' лет', ''));
+    // The smallest and the largest age, looked for in a loop: a long list has more ages than a call
+    // can take as arguments.
+    let youngest = Infinity;
+    let oldest = -Infinity;
+    for (const a of state.athletes) {
+      if (typeof a.age !== 'number' || !Number.isFinite(a.age)) continue;
+      youngest = Math.min(youngest, a.age);
+      oldest = Math.max(oldest, a.age);
     }
-  }
-
-  function groupColumns(ids) {
-    const twoYouth = ids.includes('y1213') && ids.includes('y1415');
-    const cols = [];
-    for (const id of OLDEST_FIRST) {
-      if (!ids.includes(id)) continue;
-      const g = Roster.GROUPS.find((x) => x.id === id);
-      const suffix = twoYouth && (id === 'y1213' || id === 'y1415') ? ' ' + g.ages : '';
-      cols.push(g.m + suffix, g.f + suffix);
+    if (youngest !== Infinity) {
+      add(t('Возраст', 'Age'), youngest + '–' + oldest + t(' ' + Shell.plural(oldest, ['год', 'года', 'лет'], []), ''));
     }
-    return cols;
   }
 
   function headCell(text, className) {
@@ -267,7 +343,7 @@ const RosterTab = (() => {
   // The clause-7 table keeps the report form's Russian headings in both languages.
   function drawTeams(res, ids) {
     const table = $('t7');
-    const cols = groupColumns(ids);
+    const cols = Roster.groupColumns(ids);
     const withOutside = res.outside.length > 0;
     const ranks = res.presentRanks;
 
@@ -395,7 +471,8 @@ const RosterTab = (() => {
       return;
     }
     box.hidden = false;
-    box.querySelector('summary').textContent = t(`Вне групп: ${n} спортсменов`, `Outside the groups: ${n} athletes`);
+    const athletes = Shell.plural(n, ['спортсмен', 'спортсмена', 'спортсменов'], ['athlete', 'athletes']);
+    box.querySelector('summary').textContent = t(`Вне групп: ${n} ${athletes}`, `Outside the groups: ${n} ${athletes}`);
     const head = el('tr');
     head.append(
       headCell(t('Фамилия, Имя', 'Name'), 'left'),
@@ -452,6 +529,7 @@ const RosterTab = (() => {
     table.querySelector('.grandsum').textContent = String(state.res.total + coaches);
     hideSaved();
     updateLines();
+    drawn();
   }
 
   // ---- saving: the workbook is built now, so it holds the coach numbers on show
@@ -460,7 +538,7 @@ const RosterTab = (() => {
     const ids = selectedIds();
     if (!state.athletes || !state.athletes.length || !ids.length) return undefined;
     const book = buildRosterWorkbook(state.athletes, ids, state.trainers, state.title);
-    const name = 'П7_П8_' + state.baseName.slice(0, 120) + '.xlsx';
+    const name = Saving.workbookName('П7_П8_', state.baseName);
     return Saving.saveBytes(name, book.bytes, $('savedbox2'), $('toast2'));
   }
 
@@ -480,9 +558,28 @@ const RosterTab = (() => {
       if (state.athletes) renderRoster();
     });
     $('t7').addEventListener('input', coachInput);
+    // A field left with a number the totals read otherwise (negative, not whole) shows what is counted.
+    $('t7').addEventListener('focusout', (e) => {
+      const input = e.target;
+      if (!(input instanceof HTMLInputElement) || !input.classList.contains('coach')) return;
+      const club = input.dataset.club;
+      // Set even when equal: an unreadable entry has the value "" but still shows its text.
+      input.value = state.trainers.has(club) ? String(state.trainers.get(club)) : '';
+    });
     $('dl2').addEventListener('click', saveRoster);
     Shell.onRerender(rerender);
   }
 
-  return { start, handleHtml, recalcRoster, countRoster, removeRoster, renderRoster, updateLines, selectedIds };
+  return {
+    start,
+    handleHtml,
+    recalcRoster,
+    countRoster,
+    removeRoster,
+    renderRoster,
+    updateLines,
+    selectedIds,
+    onDraw,
+    reportPart,
+  };
 })();

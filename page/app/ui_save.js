@@ -1,5 +1,5 @@
 // The interface: saving a workbook (to the program's Downloads or as a browser download) and the open buttons.
-// Uses: Shell
+// Uses: Shell, LIMITS (domain)
 //
 // saveBytes(name, bytes, box, toast): the name is made safe, the box hidden; in the program the bytes go to
 // the Host, which answers with the stored file's path (shown in the box with its open buttons); in the web
@@ -20,6 +20,11 @@ const Saving = (() => {
 
   const safeName = (name) => String(name).replace(/[\\/:*?"<>|]+/g, '_');
 
+  // A workbook's name: the prefix, the file's base name cut to its first 120 characters (whole code
+  // points, so that no lone half of a surrogate pair is left at the cut) and ".xlsx".
+  const workbookName = (prefix, baseName) =>
+    prefix + Array.from(String(baseName)).slice(0, LIMITS.baseNameChars).join('') + '.xlsx';
+
   function hideBox(box) {
     if (!box) return;
     box.hidden = true;
@@ -37,14 +42,27 @@ const Saving = (() => {
   const errorText = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
 
   async function toHost(name, bytes, box, toastEl, ticket) {
-    const fail = (text) => toast(toastEl, t('Не удалось сохранить: ', 'Could not save: ') + text);
+    // A failure stays on show until the user's next action: it says what to do.
+    const fail = (text) => toast(toastEl, t('Не удалось сохранить: ', 'Could not save: ') + text, { stay: true });
     try {
-      const res = await fetch('/save?name=' + encodeURIComponent(name), {
-        method: 'POST',
-        credentials: 'same-origin',
-        headers: { 'Content-Type': 'application/octet-stream' },
-        body: bytes,
-      });
+      let res;
+      try {
+        res = await fetch('/save?name=' + encodeURIComponent(name), {
+          method: 'POST',
+          credentials: 'same-origin',
+          headers: { 'Content-Type': 'application/octet-stream' },
+          body: bytes,
+        });
+      } catch {
+        // No answer at all: the program has ended or hangs.
+        fail(
+          t(
+            'программа не отвечает. Перезапустите её и сохраните снова.',
+            'the program is not responding. Restart it and save again.',
+          ),
+        );
+        return;
+      }
       if (!res.ok) {
         fail(await res.text());
         return;
@@ -114,7 +132,7 @@ const Saving = (() => {
         data = await bytes();
       } catch (e) {
         console.error(e);
-        toast(toastEl, t('Не удалось сохранить: ', 'Could not save: ') + errorText(e));
+        toast(toastEl, t('Не удалось сохранить: ', 'Could not save: ') + errorText(e), { stay: true });
         return;
       }
     }
@@ -142,5 +160,5 @@ const Saving = (() => {
 
   document.addEventListener('click', onOpenClick);
 
-  return { saveBytes, hideBox, safeName };
+  return { saveBytes, hideBox, safeName, workbookName };
 })();

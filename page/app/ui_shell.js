@@ -1,5 +1,5 @@
 // The interface: the page shell: settings (theme, text size, language) and where they are kept, the two-language texts, status lines, toasts, escaping, the tabs, the settings menu and the copy buttons.
-// Uses: nothing (reads window.QVR_PREFS, which prefs.js sets in the program)
+// Uses: Base (domain; reads window.QVR_PREFS, which prefs.js sets in the program)
 const Shell = (() => {
   const SIZES = ['s', 'm', 'l', 'xl'];
   const ALLOWED = { theme: ['', 'light', 'dark'], size: SIZES, lang: ['', 'ru', 'en'], calc: ['', 'y', 't', 'yt'] };
@@ -11,6 +11,7 @@ const Shell = (() => {
   const TABS = [
     ['tab-pdf', 'pane-pdf'],
     ['tab-roster', 'pane-roster'],
+    ['tab-report', 'pane-report'],
   ];
   const DARK_QUERY = '(prefers-color-scheme: dark)';
 
@@ -45,29 +46,93 @@ const Shell = (() => {
   const lang = () => LANG;
   const t = (ru, en) => (LANG === 'en' ? en : ru);
 
+  // The noun for a count in the language in use: Russian takes the form of 1 (also 21, 101), of 2-4
+  // (also 22-24) or of 5 (also 11-14); English the singular for 1 only. ru: [one, few, many], en: [one, other].
+  function plural(n, ru, en) {
+    const k = Math.abs(Math.trunc(Number(n) || 0));
+    if (LANG === 'en') return k === 1 ? en[0] : en[1];
+    const last = k % 10;
+    const lastTwo = k % 100;
+    if (last === 1 && lastTwo !== 11) return ru[0];
+    if (last >= 2 && last <= 4 && (lastTwo < 10 || lastTwo >= 20)) return ru[1];
+    return ru[2];
+  }
+
+  // A number with a fixed count of decimals, with the decimal comma in Russian.
+  const decimal = (x, digits) => {
+    const text = Number(x).toFixed(digits);
+    return LANG === 'en' ? text : text.replace('.', ',');
+  };
+
+  const MIB = 1048576;
+  // A size in MiB shown beside its limit: to the nearest whole MiB, or, where that would read as the
+  // limit itself, to one decimal rounded up, so that a size over the limit never reads as equal to it.
+  function mib(bytes, limitBytes) {
+    const whole = Math.round(bytes / MIB);
+    if (whole !== Math.round(limitBytes / MIB)) return String(whole);
+    return decimal(Math.ceil((bytes / MIB) * 10 - 1e-9) / 10, 1);
+  }
+
   const byId = (el) => (typeof el === 'string' ? document.getElementById(el) : el);
 
+  // Status lines whose message was given as a function: it writes the message again after a change of
+  // language, so that a message on show follows the language as the fixed texts do.
+  const makers = new Map();
+
   // The shared status line: an empty text hides it; the kind is "info" (grey) or "err" (warning colours).
+  // The text may be a function that returns it in the language in use.
   function status(el, text, kind = 'info') {
     const node = byId(el);
     if (!node) return;
-    if (!text) {
+    const make = typeof text === 'function' ? text : null;
+    const shown = make ? make() : text;
+    if (make && shown) makers.set(node, make);
+    else makers.delete(node);
+    if (!shown) {
       node.textContent = '';
       node.hidden = true;
       return;
     }
-    node.textContent = text;
+    node.textContent = shown;
     node.className = 'status ' + kind;
     node.hidden = false;
   }
 
-  // A short confirmation that clears itself; a new text restarts the wait.
-  function toast(el, text) {
+  // The message on show in a status line as a function that writes it in the language in use (an empty
+  // text when the line is hidden).
+  function messageOf(el) {
+    const node = byId(el);
+    if (!node || node.hidden) return () => '';
+    const text = node.textContent;
+    return makers.get(node) || (() => text);
+  }
+
+  function redrawStatuses() {
+    for (const [node, make] of makers) {
+      if (!node.isConnected || node.hidden) makers.delete(node);
+      else node.textContent = make();
+    }
+  }
+
+  // A short confirmation that clears itself; a new text restarts the wait. With `stay` the text stays
+  // until the user's next click or key press (a failure that must be read).
+  function toast(el, text, { stay = false } = {}) {
     const node = byId(el);
     if (!node) return;
     const key = node.id || node;
     clearTimeout(toastTimers.get(key));
+    toastTimers.delete(key);
     node.textContent = text;
+    if (stay) {
+      const until = () => {
+        document.removeEventListener('pointerdown', until, true);
+        document.removeEventListener('keydown', until, true);
+        if (node.textContent === text) node.textContent = '';
+      };
+      document.addEventListener('pointerdown', until, true);
+      document.addEventListener('keydown', until, true);
+      return;
+    }
     toastTimers.set(
       key,
       setTimeout(() => {
@@ -77,8 +142,7 @@ const Shell = (() => {
     );
   }
 
-  const ESC = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-  const esc = (v) => String(v === null || v === undefined ? '' : v).replace(/[&<>"']/g, (c) => ESC[c]);
+  const esc = Base.escapeHtml;
 
   const isDark = () =>
     prefs.theme === 'dark' || (prefs.theme === '' && !!window.matchMedia && matchMedia(DARK_QUERY).matches);
@@ -117,15 +181,27 @@ const Shell = (() => {
     for (const b of document.querySelectorAll('[data-set-lang]')) pressed(b, b.dataset.setLang === LANG);
   }
 
-  // Sent without waiting: the reply and any failure are ignored, the settings in memory stay.
-  function savePrefs() {
-    if (IS_APP) {
-      const query = `theme=${prefs.theme}&size=${prefs.size}&lang=${LANG}&calc=${prefs.calc}`;
+  // The program keeps the settings through POST /prefs, one request at a time: changes made while one is
+  // on its way wait, and only the newest of them is sent, once, when it is done (so the record stored last
+  // is always the user's last choice). The reply and any failure are ignored; the settings in memory stay.
+  let prefsChain = Promise.resolve();
+  let prefsTicket = 0;
+  function postPrefs(query) {
+    const ticket = ++prefsTicket;
+    prefsChain = prefsChain.then(async () => {
+      if (prefsTicket !== ticket) return;
       try {
-        fetch('/prefs?' + query, { method: 'POST', credentials: 'same-origin' }).catch(() => {});
+        await fetch('/prefs?' + query, { method: 'POST', credentials: 'same-origin' });
       } catch {
         // ignored: the Page goes on with the settings in memory
       }
+    });
+    return prefsChain;
+  }
+
+  function savePrefs() {
+    if (IS_APP) {
+      postPrefs(`theme=${prefs.theme}&size=${prefs.size}&lang=${LANG}&calc=${prefs.calc}`);
       return;
     }
     try {
@@ -164,9 +240,10 @@ const Shell = (() => {
 
   // After a change of language: the footer's and the support dialog's lines were written in the other
   // language; each Part redraws its own texts.
+  // Status lines whose message can be written again follow the language; the others are cleared.
   function rerender() {
     status('sup-status', '');
-    status('updstatus', '');
+    if (!makers.has(byId('updstatus'))) status('updstatus', '');
     for (const fn of rerenders) {
       try {
         fn();
@@ -174,6 +251,7 @@ const Shell = (() => {
         console.error(e);
       }
     }
+    redrawStatuses();
   }
 
   // ---- the settings menu
@@ -204,6 +282,40 @@ const Shell = (() => {
     applyPrefs();
     savePrefs();
     if (LANG !== before) rerender();
+  }
+
+  // ---- wide tables: the first columns stay in view while the box scrolls sideways
+
+  // The first `count` columns of the table stick at the left of its box, each at the place the head row
+  // gives it; the box's scroll padding keeps a focused cell clear of them (it is scrolled into view
+  // beside them). Measured again whenever the table is redrawn or changes its size.
+  function stickyColumns(table, count) {
+    const box = table && table.closest('.tablebox');
+    if (!box || typeof ResizeObserver !== 'function') return;
+    let queued = false;
+    const measure = () => {
+      queued = false;
+      const head = table.tHead && table.tHead.rows[0];
+      if (!head || head.cells.length <= count || !table.offsetWidth) return;
+      const lefts = Array.from(head.cells, (c) => c.offsetLeft).slice(0, count + 1);
+      table.classList.add('stick');
+      for (const row of table.rows) {
+        for (let i = 0; i < count && i < row.cells.length; i++) {
+          const cell = row.cells[i];
+          cell.classList.add('stuck');
+          cell.classList.toggle('stuck-last', i === count - 1);
+          cell.style.left = `${lefts[i] - lefts[0]}px`;
+        }
+      }
+      box.style.scrollPaddingLeft = `${lefts[count] - lefts[0]}px`;
+    };
+    const queue = () => {
+      if (queued) return;
+      queued = true;
+      requestAnimationFrame(measure);
+    };
+    new ResizeObserver(queue).observe(table);
+    new MutationObserver(queue).observe(table, { childList: true, subtree: true });
   }
 
   // ---- copy buttons
@@ -262,6 +374,14 @@ const Shell = (() => {
       closeMenu(true);
     });
     menuButton()?.addEventListener('click', () => setMenu(!menuOpen()));
+    // The focus leaving the menu for another control (Tab past its last one) closes it, as Escape does.
+    document.getElementById('setanchor')?.addEventListener('focusout', (e) => {
+      const next = e.relatedTarget;
+      // A modal dialog opened over the menu takes the focus for a while; the menu stays under it.
+      if (!menuOpen() || !(next instanceof Element) || e.currentTarget.contains(next)) return;
+      if (next.closest('dialog[open]')) return;
+      closeMenu();
+    });
     for (const [b] of TABS) {
       const button = document.getElementById(b);
       button?.addEventListener('click', () => showTab(b));
@@ -295,6 +415,9 @@ const Shell = (() => {
     for (const box of document.querySelectorAll('.tablebox')) {
       if (!box.hasAttribute('tabindex')) box.tabIndex = 0;
     }
+    // The club stays in view beside its numbers: club and city of the results, number and club of clause 7.
+    stickyColumns(document.getElementById('clubtable'), 2);
+    stickyColumns(document.getElementById('t7'), 2);
     wire();
     closeMenu();
   }
@@ -305,7 +428,11 @@ const Shell = (() => {
     prefs,
     lang,
     t,
+    plural,
+    decimal,
+    mib,
     status,
+    messageOf,
     toast,
     esc,
     applyPrefs,

@@ -1,13 +1,13 @@
 // The interface: the support dialog: a message to the maker, sent through the program.
-// Uses: Shell
+// Uses: Shell, Footer, LIMITS (domain)
 const Support = (() => {
   const { t, status } = Shell;
 
-  const SUP_MAX_FILE = 10 * 1024 * 1024;
-  const SUP_EXT = /\.(pdf|htm|html|png|jpg|jpeg|xlsx|txt)$/i;
+  const SUP_MAX_FILE = LIMITS.attachmentBytes;
+  const SUP_EXT = new RegExp('\\.(' + LIMITS.attachmentTypes.join('|') + ')$', 'i');
   const MIN_TEXT = 10;
-  // One message per five minutes when the Host names no other wait.
-  const DEFAULT_WAIT = 300;
+  // One message per interval when the Host names no other wait.
+  const DEFAULT_WAIT = LIMITS.supportIntervalSeconds;
   const EMAIL = /^[^@\s]+@[^@\s]+\.[^@\s]+$/;
 
   // English texts for the Host's error codes; Russian shows the Host's own message.
@@ -48,7 +48,7 @@ const Support = (() => {
     byId('sup-chip').hidden = !file;
     byId('sup-remove').hidden = !file;
     byId('sup-chip-text').textContent = file
-      ? file.name + ' · ' + (file.size / 1048576).toFixed(1) + ' ' + t('МБ', 'MB')
+      ? file.name + ' · ' + Shell.decimal(file.size / 1048576, 1) + ' ' + t('МБ', 'MB')
       : '';
 
     const hint = byId('sup-hint');
@@ -72,7 +72,10 @@ const Support = (() => {
     }
 
     const left = secondsLeft();
-    byId('sup-send').disabled = left > 0 || state.busy;
+    // A program without a support address says so as soon as the form is open, and sends nothing.
+    const unset = Footer.supportSet() === false;
+    if (unset) say(notConfigured(), 'err');
+    byId('sup-send').disabled = left > 0 || state.busy || unset;
     byId('sup-limit').textContent =
       left > 0
         ? t(
@@ -84,6 +87,9 @@ const Support = (() => {
             'One message every 5 minutes can be sent from one computer.',
           );
   }
+
+  const notConfigured = () =>
+    t('В этой сборке программы не указан адрес сервера. Скачайте программу с сайта заново.', ERRORS_EN.not_configured);
 
   function supWait(seconds) {
     state.until = Date.now() + seconds * 1000;
@@ -112,7 +118,7 @@ const Support = (() => {
       return;
     }
     if (f.size > SUP_MAX_FILE) {
-      const mb = Math.round(f.size / 1048576);
+      const mb = Shell.mib(f.size, SUP_MAX_FILE);
       say(
         t(
           `Файл слишком большой (${mb} МБ). Приложить можно до 10 МБ.`,
@@ -134,7 +140,7 @@ const Support = (() => {
   const positiveWait = (w) => (typeof w === 'number' && Number.isFinite(w) && w > 0 ? w : 0);
 
   async function sendSupport() {
-    if (state.busy || secondsLeft() > 0) return;
+    if (state.busy || secondsLeft() > 0 || Footer.supportSet() === false) return;
     const emailEl = byId('sup-email');
     const textEl = byId('sup-text');
     const email = emailEl.value.trim();
@@ -239,7 +245,7 @@ const Support = (() => {
 
   function open() {
     if (!Shell.IS_APP) return;
-    if (typeof Shell.closeMenu === 'function') Shell.closeMenu();
+    Shell.closeMenu();
     say('');
     supRender();
     const dlg = byId('supdlg');

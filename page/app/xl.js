@@ -1,7 +1,7 @@
 // The XLSX writer: sheet descriptions in, the bytes of an Office Open XML workbook (zip, stored) out.
 // Uses: nothing
 // It knows nothing of the reports; the workbook builders decide every cell, style and width.
-const { XL, ref } = (() => {
+const { XL } = (() => {
   const NS_MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
   const NS_REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
   const NS_TYPES = 'http://schemas.openxmlformats.org/package/2006/content-types';
@@ -506,6 +506,5 @@ const { XL, ref } = (() => {
     );
   }
 
-  const XL = { build, col, ref: cellRef, crc32, plainCriteria };
-  return { XL, ref: cellRef };
+  return { XL: { build, col, ref: cellRef, crc32, plainCriteria } };
 })();

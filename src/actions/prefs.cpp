@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -31,16 +32,17 @@ void save_prefs_locked(const Prefs& p) {
     (void)platform::replace_file(platform::join_path(*folder, kPrefsFile), prefs_text(p));
 }
 
-void handle_prefs_js(const platform::Socket& s, const Request&, ActionState& st) {
-    std::string script;
+Response handle_prefs_js(const Request&, ActionState& st) {
+    Response r;
+    r.content_type = std::string(kJavaScript);
     {
         std::lock_guard lock(st.prefs_mutex);
-        script = prefs_script(st.prefs);
+        r.body = prefs_script(st.prefs);
     }
-    send_response(s, 200, kJavaScript, {}, script);
+    return r;
 }
 
-void handle_prefs(const platform::Socket& s, const Request& r, ActionState& st) {
+Response handle_prefs(const Request& r, ActionState& st) {
     std::string json;
     {
         std::lock_guard lock(st.prefs_mutex);
@@ -56,7 +58,7 @@ void handle_prefs(const platform::Socket& s, const Request& r, ActionState& st) 
         save_prefs_locked(p);
         json = prefs_json(p);
     }
-    send_response(s, 200, kJson, {}, json);
+    return json_response(200, std::move(json));
 }
 
 }  // namespace brantelo

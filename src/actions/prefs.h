@@ -3,7 +3,6 @@
 
 #include "actions/action_state.h"
 #include "actions/prefs_text.h"
-#include "platform/net.h"
 #include "server/http.h"
 
 namespace brantelo {
@@ -14,7 +13,7 @@ Prefs load_prefs();
 // Writes prefs.txt; the caller holds prefs_mutex. A failure leaves the settings of this run in force.
 void save_prefs_locked(const Prefs& p);
 
-void handle_prefs_js(const platform::Socket& s, const Request& r, ActionState& st);
-void handle_prefs(const platform::Socket& s, const Request& r, ActionState& st);
+Response handle_prefs_js(const Request& r, ActionState& st);
+Response handle_prefs(const Request& r, ActionState& st);
 
 }  // namespace brantelo

@@ -4,13 +4,13 @@
 #include <mutex>
 #include <string>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "actions/save_names.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "platform/files.h"
 #include "platform/shell.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 
@@ -31,10 +31,9 @@ std::string_view new_file_message(platform::NewFileFailure failure) {
 
 }  // namespace
 
-void handle_save(const platform::Socket& s, const Request& r, ActionState& st) {
-    Outcome<std::string> body = read_body(s, r, kMaxSaveBodyBytes);
-    if (!body) return send_refusal(s, body.failure());
-    if (!looks_like_workbook(*body)) return send_text(s, 415, msg::kNotAWorkbook);
+Response handle_save(const Request& r, ActionState& st) {
+    const std::string& body = r.body;
+    if (!looks_like_workbook(body)) return text_response(415, msg::kNotAWorkbook);
 
     std::string base = clean_base_name(query_param(r.query, "name").value_or(""));
 
@@ -42,10 +41,9 @@ void handle_save(const platform::Socket& s, const Request& r, ActionState& st) {
     // A folder whose path cannot be given as UTF-8 gets the reply of a path that cannot be, before any
     // file is made in it.
     if (!folder)
-        return send_text(
-            s, 500,
-            folder.failure() == platform::FolderFailure::not_found ? msg::kNoDownloads : msg::kCannotWrite);
-    if (!platform::create_folders(*folder)) return send_text(s, 500, msg::kDownloadsNoAccess);
+        return text_response(500, folder.failure() == platform::FolderFailure::not_found ? msg::kNoDownloads
+                                                                                         : msg::kCannotWrite);
+    if (!platform::create_folders(*folder)) return text_response(500, msg::kDownloadsNoAccess);
 
     // The body is written whole to a temporary file first and given its name in one step that never
     // replaces a file, so that a crash leaves no torn workbook under a real name; that step decides
@@ -54,19 +52,19 @@ void handle_save(const platform::Socket& s, const Request& r, ActionState& st) {
     // passes the file system's name limit on Linux, and on Windows a deep Downloads folder the path limit.
     const auto fits = [&](const std::string& name) { return platform::file_name_fits(*folder, name); };
     Outcome<std::string, platform::NewFileFailure> saved = platform::write_new_file(
-        *folder, *body, kMaxNumberedVariants + 1, [&](int n) { return fitting_file_name(base, n, fits); });
-    if (!saved) return send_text(s, 500, new_file_message(saved.failure()));
+        *folder, body, kMaxNumberedVariants + 1, [&](int n) { return fitting_file_name(base, n, fits); });
+    if (!saved) return text_response(500, new_file_message(saved.failure()));
     const std::string& path = *saved;
-    if (!valid_utf8(path)) return send_text(s, 500, msg::kCannotWrite);
+    if (!valid_utf8(path)) return text_response(500, msg::kCannotWrite);
 
     {
         std::lock_guard lock(st.saved_mutex);
         st.saved_paths.insert(path);
     }
-    send_response(s, 200, kJson, {}, "{\"path\":" + json_text(path) + "}");
+    return json_response(200, "{\"path\":" + json_text(path) + "}");
 }
 
-void handle_open(const platform::Socket& s, const Request& r, ActionState& st) {
+Response handle_open(const Request& r, ActionState& st) {
     std::string mode = query_param(r.query, "mode").value_or("");
     std::string path = query_param(r.query, "path").value_or("");
 
@@ -75,8 +73,8 @@ void handle_open(const platform::Socket& s, const Request& r, ActionState& st) {
         std::lock_guard lock(st.saved_mutex);
         saved = st.saved_paths.contains(path);
     }
-    if (!saved) return send_text(s, 403, msg::kNotSavedHere);
-    if (!platform::is_regular_file(path)) return send_text(s, 404, msg::kFileGone);
+    if (!saved) return text_response(403, msg::kNotSavedHere);
+    if (!platform::is_regular_file(path)) return text_response(404, msg::kFileGone);
 
     bool started;
     if (mode == "file") {
@@ -84,10 +82,10 @@ void handle_open(const platform::Socket& s, const Request& r, ActionState& st) {
     } else if (mode == "folder") {
         started = platform::show_in_folder(path);
     } else {
-        return send_text(s, 400, msg::kUnknownMode);
+        return text_response(400, msg::kUnknownMode);
     }
-    if (!started) return send_text(s, 500, msg::kCannotOpen);
-    send_text(s, 200, "ok");
+    if (!started) return text_response(500, msg::kCannotOpen);
+    return text_response(200, "ok");
 }
 
 }  // namespace brantelo

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "actions/action_state.h"
-#include "platform/net.h"
 #include "server/http.h"
 
 namespace brantelo {
 
-void handle_save(const platform::Socket& s, const Request& r, ActionState& st);
-void handle_open(const platform::Socket& s, const Request& r, ActionState& st);
+// The body has been read by the route (at most kMaxSaveBodyBytes).
+Response handle_save(const Request& r, ActionState& st);
+Response handle_open(const Request& r, ActionState& st);
 
 }  // namespace brantelo

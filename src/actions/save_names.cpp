@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "base/text.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 

@@ -5,15 +5,16 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <utility>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "actions/prefs.h"
 #include "actions/support_address.h"
 #include "actions/support_form.h"
 #include "actions/support_request.h"
 #include "base/json.h"
 #include "platform/https.h"
-#include "server/limits.h"
-#include "server/messages.h"
 #include "server/version.h"
 
 namespace brantelo {
@@ -26,11 +27,11 @@ std::uint64_t now_seconds() {
     return s > 0 ? static_cast<std::uint64_t>(s) : 0;
 }
 
-void refuse(const platform::Socket& s, const SupportRefusal& r) {
+Response refuse(const SupportRefusal& r) {
     std::string json = "{\"error\":" + json_text(r.code) + ",\"message\":" + json_text(r.message);
     if (r.wait) json += ",\"wait\":" + std::to_string(*r.wait);
     json += "}";
-    send_response(s, r.status, kJson, {}, json);
+    return json_response(r.status, std::move(json));
 }
 
 std::uint64_t wait_now(ActionState& st) {
@@ -40,37 +41,37 @@ std::uint64_t wait_now(ActionState& st) {
 
 }  // namespace
 
-void handle_support_get(const platform::Socket& s, const Request&, ActionState& st) {
-    send_response(s, 200, kJson, {}, "{\"wait\":" + std::to_string(wait_now(st)) + "}");
+Response handle_support_get(const Request&, ActionState& st) {
+    return json_response(200, "{\"wait\":" + std::to_string(wait_now(st)) + "}");
 }
 
-void handle_support_post(const platform::Socket& s, const Request& r, const ServerState& server,
-                         ActionState& st) {
-    Outcome<std::string> body = read_body(s, r, kMaxSupportBodyBytes);
-    if (!body) return refuse(s, {body.failure().status, "too_large", std::string(msg::kSupportTooLarge), {}});
+Response support_body_refused(const Refusal& r) {
+    return refuse({r.status, "too_large", std::string(msg::kSupportTooLarge), {}});
+}
 
-    Outcome<SupportRequest, SupportRefusal> request = read_support_request(r.query, *body, wait_now(st));
-    if (!request) return refuse(s, request.failure());
+Response handle_support_post(const Request& r, const ServerState& server, ActionState& st) {
+    Outcome<SupportRequest, SupportRefusal> request = read_support_request(r.query, r.body, wait_now(st));
+    if (!request) return refuse(request.failure());
 
     std::optional<ServiceAddress> address = read_service_address();
-    if (!address) return refuse(s, {503, "not_configured", std::string(msg::kSupportNotConfigured), {}});
+    if (!address) return refuse({503, "not_configured", std::string(msg::kSupportNotConfigured), {}});
 
-    std::shared_ptr<const PageData> page = server.current_page();
-    SupportMessage message{
-        request->kind,
-        request->email,
-        request->lang,
-        kProgramVersion.text() + " / " + (page ? page->page_version : kProgramVersion).text(),
-        std::string(request->text),
-        request->name,
-        request->file};
+    // The page in force is set before the server starts and only ever replaced, never cleared.
+    const std::shared_ptr<const PageData> page = server.current_page();
+    SupportMessage message{request->kind,
+                           request->email,
+                           request->lang,
+                           kProgramVersion.text() + " / " + page->page_version.text(),
+                           std::string(request->text),
+                           request->name,
+                           request->file};
     std::optional<std::string> form = support_form(message);
 
     // No lock is held here: the exchange may take minutes.
     Outcome<platform::HttpsReply, platform::HttpsFailure> answer = platform::send_request(
         {address->host, address->port, address->secure}, "POST",
         address->base_path + std::string(kSupportPath), form, kSupportTimeoutMs, kMaxSupportReplyBytes);
-    if (!answer) return refuse(s, {503, "offline", std::string(msg::kSupportOffline), {}});
+    if (!answer) return refuse({503, "offline", std::string(msg::kSupportOffline), {}});
 
     if (answer->status == 200) {
         {
@@ -78,7 +79,7 @@ void handle_support_post(const platform::Socket& s, const Request& r, const Serv
             st.prefs.support_last = now_seconds();
             save_prefs_locked(st.prefs);
         }
-        return send_response(s, 200, kJson, {}, "{\"ok\":true,\"wait\":300}");
+        return json_response(200, "{\"ok\":true,\"wait\":" + std::to_string(kSupportIntervalSeconds) + "}");
     }
 
     SupportRefusal refusal = read_service_refusal(answer->status, answer->body);
@@ -87,7 +88,7 @@ void handle_support_post(const platform::Socket& s, const Request& r, const Serv
         st.prefs.support_last = support_last_for_wait(now_seconds(), *refusal.wait);
         save_prefs_locked(st.prefs);
     }
-    refuse(s, refusal);
+    return refuse(refusal);
 }
 
 }  // namespace brantelo

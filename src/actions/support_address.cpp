@@ -1,8 +1,8 @@
 // Parsing the service address: https anywhere, plain http only for a service on this computer.
 #include "actions/support_address.h"
 
+#include "actions/limits.h"
 #include "base/text.h"
-#include "server/limits.h"
 
 namespace brantelo {
 

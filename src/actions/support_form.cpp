@@ -1,9 +1,10 @@
 // Support messages: checks, the form for the service, and the service's refusal.
 #include "actions/support_form.h"
 
+#include "actions/limits.h"
+#include "actions/messages.h"
+#include "base/percent.h"
 #include "base/text.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 
@@ -11,13 +12,8 @@ namespace {
 
 constexpr char32_t kKelvinSign = 0x212A;  // the one non-ASCII character whose lower case is ASCII ("k")
 
-bool unreserved(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
 bool allowed_extension(std::string_view ext) {
-    for (std::string_view e : {"pdf", "htm", "html", "png", "jpg", "jpeg", "xlsx", "txt"})
+    for (std::string_view e : kAttachmentExtensions)
         if (ext == e) return true;
     return false;
 }
@@ -27,18 +23,6 @@ bool code_text(std::string_view s) {
     for (char c : s)
         if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
     return true;
-}
-
-// A decimal number (one leading "+" allowed) of any size, capped.
-std::optional<std::uint64_t> capped_decimal(std::string_view s, std::uint64_t cap) {
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        if (v < cap) v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return v < cap ? v : cap;
 }
 
 }  // namespace
@@ -96,22 +80,7 @@ std::optional<std::string> clean_attachment_name(std::string_view raw) {
     return utf8_encode(name);
 }
 
-std::string form_encode(std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (char ch : value) {
-        auto c = static_cast<unsigned char>(ch);
-        if (unreserved(c)) {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-    return out;
-}
+std::string form_encode(std::string_view value) { return percent_encode(value); }
 
 std::string base64url(std::string_view bytes) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -186,7 +155,7 @@ SupportRefusal read_service_refusal(int service_status, std::string_view body) {
         r.message = utf8_encode(kept);
     }
     if (r.message.empty()) r.message = msg::service_error(service_status);
-    if (wait) r.wait = capped_decimal(*wait, kSupportIntervalSeconds);
+    if (wait) r.wait = parse_u64(*wait, true, kSupportIntervalSeconds);
     return r;
 }
 

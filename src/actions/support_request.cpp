@@ -3,10 +3,10 @@
 #include <optional>
 #include <utility>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "base/text.h"
 #include "server/http.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 

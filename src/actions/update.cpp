@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
+#include "actions/support_address.h"
 #include "actions/update_check.h"
 #include "base/json.h"
 #include "base/text.h"
 #include "platform/files.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 
@@ -104,8 +105,7 @@ StartupPage startup_page(bool no_updates) {
     return result;
 }
 
-void handle_version(const platform::Socket& s, const Request&, const ServerState& server,
-                    const ActionState& st) {
+Response handle_version(const Request&, const ServerState& server, const ActionState& st) {
     const std::shared_ptr<const PageData> page = server.current_page();
     std::string json = "{\"program\":" + json_text(kProgramVersion.text()) +
                        ",\"page\":" + json_text(page->page_version.text()) +
@@ -123,15 +123,16 @@ void handle_version(const platform::Socket& s, const Request&, const ServerState
         json += "{\"file\":" + json_text(st.refused[i].file) +
                 ",\"reason\":" + json_text(st.refused[i].reason) + "}";
     }
-    json += "]}";
-    send_response(s, 200, kJson, {}, json);
+    // Whether a support address is set, so that the support form can say at once when it is not.
+    json += "],\"support\":";
+    json += read_service_address() ? "true}" : "false}";
+    return json_response(200, std::move(json));
 }
 
-void handle_update(const platform::Socket& s, const Request& r, ServerState& st) {
-    Outcome<std::string> body = read_body(s, r, kMaxUpdateBytes);
-    if (!body) return send_refusal(s, body.failure());
-    Outcome<CheckedUpdate, UpdateFault> check = check_update(*body, builtin_update_key());
-    if (!check) return send_text(s, 422, msg::update_not_accepted(check.failure().message));
+Response handle_update(const Request& r, ServerState& st) {
+    const std::string& body = r.body;
+    Outcome<CheckedUpdate, UpdateFault> check = check_update(body, builtin_update_key());
+    if (!check) return text_response(422, msg::update_not_accepted(check.failure().message));
     const CheckedUpdate& update = *check;
 
     // Held from the version comparison to the swap, so that simultaneous installations follow one
@@ -146,7 +147,7 @@ void handle_update(const platform::Socket& s, const Request& r, ServerState& st)
             reply = msg::update_not_needed(update.version.text(), in_force.text());
         } else {
             const std::string file_name = msg::stored_update_name(update.version.text());
-            if (auto path = store_update(file_name, *body)) {
+            if (auto path = store_update(file_name, body)) {
                 st.page = page_from(update, file_name);
                 status = 200;
                 reply = "{\"version\":" + json_text(update.version.text()) +
@@ -157,10 +158,8 @@ void handle_update(const platform::Socket& s, const Request& r, ServerState& st)
             }
         }
     }
-    if (status == 200)
-        send_response(s, 200, kJson, {}, reply);
-    else
-        send_text(s, status, reply);
+    if (status == 200) return json_response(200, std::move(reply));
+    return text_response(status, reply);
 }
 
 }  // namespace brantelo

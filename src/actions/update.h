@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "actions/action_state.h"
-#include "platform/net.h"
 #include "server/assets.h"
 #include "server/http.h"
 #include "server/server_state.h"
@@ -20,8 +19,8 @@ struct StartupPage {
 // The built-in page, or the newest valid update laid over it.
 StartupPage startup_page(bool no_updates);
 
-void handle_version(const platform::Socket& s, const Request& r, const ServerState& server,
-                    const ActionState& st);
-void handle_update(const platform::Socket& s, const Request& r, ServerState& server);
+Response handle_version(const Request& r, const ServerState& server, const ActionState& st);
+// The body has been read by the route (at most kMaxUpdateBytes).
+Response handle_update(const Request& r, ServerState& server);
 
 }  // namespace brantelo

@@ -3,12 +3,12 @@
 #include <memory>
 #include <utility>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "base/byte_reader.h"
 #include "base/text.h"
 #include "platform/crypto.h"
 #include "server/content_types.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
+#include "actions/limits.h"
 #include "actions/prefs.h"
 #include "actions/save.h"
 #include "actions/support.h"
@@ -15,48 +17,45 @@ namespace brantelo {
 
 namespace {
 
-// Every request the Host answers, by method and path. A new route is one new row.
+// A new route is one new row.
 constexpr std::array<Route, 9> kRoutes{{
-    {"GET", "/events", RouteKind::events, false,
-     [](const platform::Socket& s, const Request&, HostState& st) { handle_events(s, st.server); }},
-    {"GET", "/version", RouteKind::version, false,
-     [](const platform::Socket& s, const Request& r, HostState& st) {
-         handle_version(s, r, st.server, st.actions);
-     }},
-    {"GET", "/support", RouteKind::support_get, false,
-     [](const platform::Socket& s, const Request& r, HostState& st) {
-         handle_support_get(s, r, st.actions);
-     }},
-    {"GET", "/prefs.js", RouteKind::prefs_js, false,
-     [](const platform::Socket& s, const Request& r, HostState& st) { handle_prefs_js(s, r, st.actions); }},
-    {"POST", "/save", RouteKind::save, true,
-     [](const platform::Socket& s, const Request& r, HostState& st) { handle_save(s, r, st.actions); }},
-    {"POST", "/open", RouteKind::open, true,
-     [](const platform::Socket& s, const Request& r, HostState& st) { handle_open(s, r, st.actions); }},
-    {"POST", "/update", RouteKind::update, true,
-     [](const platform::Socket& s, const Request& r, HostState& st) { handle_update(s, r, st.server); }},
-    {"POST", "/prefs", RouteKind::prefs, true,
-     [](const platform::Socket& s, const Request& r, HostState& st) { handle_prefs(s, r, st.actions); }},
-    {"POST", "/support", RouteKind::support_post, true,
-     [](const platform::Socket& s, const Request& r, HostState& st) {
-         handle_support_post(s, r, st.server, st.actions);
-     }},
+    {.method = "GET",
+     .path = "/events",
+     .stream = [](const platform::Socket& s, HostState& st) { handle_events(s, st.server); }},
+    {.method = "GET",
+     .path = "/version",
+     .handle = [](const Request& r, HostState& st) { return handle_version(r, st.server, st.actions); }},
+    {.method = "GET",
+     .path = "/support",
+     .handle = [](const Request& r, HostState& st) { return handle_support_get(r, st.actions); }},
+    {.method = "GET",
+     .path = "/prefs.js",
+     .handle = [](const Request& r, HostState& st) { return handle_prefs_js(r, st.actions); }},
+    {.method = "POST",
+     .path = "/save",
+     .action = true,
+     .body_limit = kMaxSaveBodyBytes,
+     .handle = [](const Request& r, HostState& st) { return handle_save(r, st.actions); }},
+    {.method = "POST",
+     .path = "/open",
+     .action = true,
+     .handle = [](const Request& r, HostState& st) { return handle_open(r, st.actions); }},
+    {.method = "POST",
+     .path = "/update",
+     .action = true,
+     .body_limit = kMaxUpdateBytes,
+     .handle = [](const Request& r, HostState& st) { return handle_update(r, st.server); }},
+    {.method = "POST",
+     .path = "/prefs",
+     .action = true,
+     .handle = [](const Request& r, HostState& st) { return handle_prefs(r, st.actions); }},
+    {.method = "POST",
+     .path = "/support",
+     .action = true,
+     .body_limit = kMaxSupportBodyBytes,
+     .handle = [](const Request& r, HostState& st) { return handle_support_post(r, st.server, st.actions); },
+     .refuse_body = support_body_refused},
 }};
-
-// The rows that answer what the table does not list.
-constexpr Route kAssetRoute{"GET", {}, RouteKind::asset, false, nullptr};
-constexpr Route kAllowGet{
-    {}, {}, RouteKind::allow_get, false, [](const platform::Socket& s, const Request&, HostState&) {
-        send_text(s, 405, msg::kMethodNotAllowed, "Allow: GET\r\n");
-    }};
-constexpr Route kAllowPost{
-    {}, {}, RouteKind::allow_post, false, [](const platform::Socket& s, const Request&, HostState&) {
-        send_text(s, 405, msg::kMethodNotAllowed, "Allow: POST\r\n");
-    }};
-constexpr Route kNotFound{
-    {}, {}, RouteKind::not_found, false, [](const platform::Socket& s, const Request&, HostState&) {
-        send_text(s, 404, msg::kNotFound);
-    }};
 
 bool path_listed_for(std::string_view method, std::string_view path) {
     for (const Route& row : kRoutes)
@@ -66,29 +65,52 @@ bool path_listed_for(std::string_view method, std::string_view path) {
 
 }  // namespace
 
+const Route kPageFileRoute{.method = "GET"};
+const Route kAllowGetRoute{.handle = [](const Request&, HostState&) {
+    return text_response(405, msg::kMethodNotAllowed, "Allow: GET\r\n");
+}};
+const Route kAllowPostRoute{.handle = [](const Request&, HostState&) {
+    return text_response(405, msg::kMethodNotAllowed, "Allow: POST\r\n");
+}};
+const Route kNotFoundRoute{
+    .handle = [](const Request&, HostState&) { return text_response(404, msg::kNotFound); }};
+
+std::span<const Route> route_table() { return kRoutes; }
+
 const Route& decide_route(const AssetTable& table, std::string_view method, std::string_view path,
                           const Asset** asset) {
     const Asset* found = find_asset(table, path);
     if (asset) *asset = found;
     // The page's files come first: a file an update carries under a route's name is served as a file.
-    if (method == "GET" && found) return kAssetRoute;
+    if (method == "GET" && found) return kPageFileRoute;
     for (const Route& row : kRoutes)
         if (row.method == method && row.path == path) return row;
     // A known path asked with another method: 405 naming the method that works; POST wins for a path
     // listed with both.
-    if (path_listed_for("POST", path)) return kAllowPost;
-    if (path_listed_for("GET", path) || found) return kAllowGet;
-    return kNotFound;
+    if (path_listed_for("POST", path)) return kAllowPostRoute;
+    if (path_listed_for("GET", path) || found) return kAllowGetRoute;
+    return kNotFoundRoute;
 }
 
 void route(const platform::Socket& s, HostState& st, const Request& r) {
     std::shared_ptr<const PageData> page = st.server.current_page();
     const Asset* asset = nullptr;
     const Route& row = decide_route(page->assets, r.method, r.path, &asset);
-    if (row.kind == RouteKind::asset) return serve_asset(s, *asset);
+    // The response holds the file's bytes itself, so the page may go before it is sent.
+    if (&row == &kPageFileRoute) return send_response(s, asset_response(*asset));
     page.reset();  // long handlers must not keep an old page alive
+    if (row.stream) return row.stream(s, st);
     if (row.action && !action_check(s, st.server, r)) return;
-    row.handle(s, r, st);
+    if (row.body_limit == 0) return send_response(s, row.handle(r, st));
+
+    Outcome<std::string> body = read_body(s, r, row.body_limit);
+    if (!body) {
+        const Refusal& refused = body.failure();
+        return send_response(s, row.refuse_body ? row.refuse_body(refused) : refusal_response(refused));
+    }
+    Request with_body = r;
+    with_body.body = std::move(*body);
+    send_response(s, row.handle(with_body, st));
 }
 
 }  // namespace brantelo

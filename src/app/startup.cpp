@@ -11,6 +11,7 @@
 #include "actions/prefs.h"
 #include "actions/update.h"
 #include "app/host_state.h"
+#include "app/messages.h"
 #include "app/routes.h"
 #include "app/window.h"
 #include "base/hex.h"
@@ -21,7 +22,6 @@
 #include "server/connections.h"
 #include "server/events.h"
 #include "server/limits.h"
-#include "server/messages.h"
 
 namespace brantelo {
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "app/messages.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/shell.h"
-#include "server/messages.h"
 
 namespace brantelo {
 

@@ -2,14 +2,23 @@
 
 namespace brantelo {
 
+namespace {
+
+// The sixteen digits with lower-case letters, then with upper-case ones.
+constexpr char kHexDigits[] = "0123456789abcdef0123456789ABCDEF";
+
+}  // namespace
+
+void append_hex_byte(std::string& out, unsigned char byte, HexCase letters) {
+    const char* digits = kHexDigits + (letters == HexCase::upper ? 16 : 0);
+    out.push_back(digits[byte >> 4]);
+    out.push_back(digits[byte & 15]);
+}
+
 std::string hex_of(const unsigned char* bytes, std::size_t len) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(len * 2);
-    for (std::size_t i = 0; i < len; ++i) {
-        out.push_back(kHex[bytes[i] >> 4]);
-        out.push_back(kHex[bytes[i] & 15]);
-    }
+    for (std::size_t i = 0; i < len; ++i) append_hex_byte(out, bytes[i], HexCase::lower);
     return out;
 }
 

@@ -1,11 +1,11 @@
 #include "base/json.h"
 
+#include "base/hex.h"
 #include "base/text.h"
 
 namespace brantelo {
 
 std::string json_text(std::string_view raw) {
-    static constexpr char kHex[] = "0123456789abcdef";
     // Bytes that are not UTF-8 (a path the file system gave, say) become U+FFFD: the reply stays JSON.
     std::string repaired;
     if (!valid_utf8(raw)) repaired = utf8_encode(utf8_decode(raw));
@@ -21,8 +21,7 @@ std::string json_text(std::string_view raw) {
             out += "\\\\";
         } else if (b < 0x20) {
             out += "\\u00";
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 15]);
+            append_hex_byte(out, b, HexCase::lower);
         } else {
             out.push_back(c);
         }

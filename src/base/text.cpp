@@ -2,18 +2,12 @@
 
 namespace brantelo {
 
-namespace {
-
-// Length of the UTF-8 sequence starting at s[i] and its code point, or 0 when it is ill-formed.
-std::size_t next_code_point(std::string_view s, std::size_t i, char32_t& cp) {
+DecodedCodePoint decode_utf8_at(std::string_view s, std::size_t at, Surrogates surrogates) {
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
+    const unsigned char c = b(at);
+    if (c < 0x80) return {c, 1};
     std::size_t len;
-    char32_t min;
+    char32_t cp, min;
     if (c >= 0xC2 && c <= 0xDF) {
         len = 2, cp = c & 0x1F, min = 0x80;
     } else if (c >= 0xE0 && c <= 0xEF) {
@@ -21,41 +15,38 @@ std::size_t next_code_point(std::string_view s, std::size_t i, char32_t& cp) {
     } else if (c >= 0xF0 && c <= 0xF4) {
         len = 4, cp = c & 0x07, min = 0x10000;
     } else {
-        return 0;
+        return {};
     }
-    if (i + len > s.size()) return 0;
+    if (at + len > s.size()) return {};
     for (std::size_t k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
+        if ((b(at + k) & 0xC0) != 0x80) return {};
+        cp = (cp << 6) | (b(at + k) & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
+    if (cp < min || cp > 0x10FFFF) return {};
+    if (cp >= 0xD800 && cp <= 0xDFFF && surrogates == Surrogates::refused) return {};
+    return {cp, len};
 }
-
-}  // namespace
 
 bool valid_utf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
-        char32_t cp;
-        std::size_t n = next_code_point(s, i, cp);
+        const std::size_t n = decode_utf8_at(s, i).length;
         if (n == 0) return false;
         i += n;
     }
     return true;
 }
 
-std::u32string utf8_decode(std::string_view s) {
+std::u32string utf8_decode(std::string_view s, Surrogates surrogates) {
     std::u32string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        char32_t cp;
-        std::size_t n = next_code_point(s, i, cp);
-        if (n == 0) {
+        const DecodedCodePoint cp = decode_utf8_at(s, i, surrogates);
+        if (cp.length == 0) {
             out.push_back(0xFFFD);
             i += 1;
         } else {
-            out.push_back(cp);
-            i += n;
+            out.push_back(cp.value);
+            i += cp.length;
         }
     }
     return out;
@@ -96,18 +87,16 @@ std::string_view trim_unicode_space(std::string_view s) {
     // Walk code points from the front and from the back; ill-formed bytes are never space.
     std::size_t start = 0;
     while (start < s.size()) {
-        char32_t cp;
-        std::size_t n = next_code_point(s, start, cp);
-        if (n == 0 || !is_unicode_space(cp)) break;
-        start += n;
+        const DecodedCodePoint cp = decode_utf8_at(s, start);
+        if (cp.length == 0 || !is_unicode_space(cp.value)) break;
+        start += cp.length;
     }
     std::size_t end = s.size();
     while (end > start) {
         std::size_t k = end - 1;
         while (k > start && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80 && end - k < 4) --k;
-        char32_t cp;
-        std::size_t n = next_code_point(s, k, cp);
-        if (n == 0 || k + n != end || !is_unicode_space(cp)) break;
+        const DecodedCodePoint cp = decode_utf8_at(s, k);
+        if (cp.length == 0 || k + cp.length != end || !is_unicode_space(cp.value)) break;
         end = k;
     }
     return s.substr(start, end - start);
@@ -127,16 +116,24 @@ std::string ascii_upper(std::string_view s) {
     return out;
 }
 
-std::optional<std::uint64_t> parse_u64(std::string_view s, bool allow_plus) {
+std::optional<std::uint64_t> parse_u64(std::string_view s, bool allow_plus,
+                                       std::optional<std::uint64_t> cap) {
     if (allow_plus && !s.empty() && s[0] == '+') s.remove_prefix(1);
     if (s.empty()) return std::nullopt;
     std::uint64_t v = 0;
+    bool beyond = false;  // above the cap, or 2^64 or more; the digits are still checked
     for (char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
-        unsigned d = static_cast<unsigned>(c - '0');
-        if (v > (UINT64_MAX - d) / 10) return std::nullopt;
+        const unsigned d = static_cast<unsigned>(c - '0');
+        if (beyond) continue;
+        if (v > (UINT64_MAX - d) / 10) {
+            beyond = true;
+            continue;
+        }
         v = v * 10 + d;
+        beyond = cap && v > *cap;
     }
+    if (beyond) return cap;  // none without a cap
     return v;
 }
 

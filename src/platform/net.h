@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -90,32 +89,6 @@ long send_some(const Socket& s, std::string_view first, std::string_view second)
 // Sends all of both pieces, the first before the second, in one call where the socket takes them all (a
 // response head and its body leave together); false when a send moved nothing or failed.
 [[nodiscard]] bool send_all(const Socket& s, std::string_view first, std::string_view second);
-
-// Bytes that are sent often (the page files), which the system may keep a copy of to send from (a sealed
-// in-memory file on Linux, made on the first send), so that a send need not copy them through the
-// program each time. Where there is no such copy, or it cannot be made, they are sent from memory. The
-// bytes must outlive this object and never change.
-class SendableBytes {
-public:
-    explicit SendableBytes(std::string_view bytes) : bytes_(bytes) {}
-    SendableBytes(const SendableBytes&) = delete;
-    SendableBytes& operator=(const SendableBytes&) = delete;
-    ~SendableBytes();
-
-    std::string_view bytes() const { return bytes_; }
-
-    // The system's copy (its handle), made on the first call by any thread; -1 when there is none.
-    std::intptr_t system_copy() const;
-
-private:
-    std::string_view bytes_;
-    mutable std::once_flag made_;
-    mutable std::intptr_t copy_ = -1;
-};
-
-// Sends all of the head, then all of the body, from the system's copy where there is one; false when a
-// send moved nothing or failed. Never raises SIGPIPE (net_startup ignores the signal).
-[[nodiscard]] bool send_all(const Socket& s, std::string_view head, const SendableBytes& body);
 
 void shutdown_send(const Socket& s);
 

@@ -1,10 +1,7 @@
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/uio.h>
@@ -119,57 +116,6 @@ long send_some(const Socket& s, std::string_view first, std::string_view second)
         if (sent < 0 && errno == EINTR) continue;
         return static_cast<long>(sent);
     }
-}
-
-SendableBytes::~SendableBytes() {
-    if (copy_ >= 0) ::close(static_cast<int>(copy_));
-}
-
-std::intptr_t SendableBytes::system_copy() const {
-    std::call_once(made_, [this] {
-        if (bytes_.empty()) return;
-        int f = memfd_create("brantelo-page", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-        if (f < 0) return;
-        std::size_t done = 0;
-        while (done < bytes_.size()) {
-            ssize_t n = ::write(f, bytes_.data() + done, bytes_.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        // Sealed, the copy can never change under a send that is still reading it.
-        if (done != bytes_.size() ||
-            fcntl(f, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-            ::close(f);
-            return;
-        }
-        copy_ = f;
-    });
-    return copy_;
-}
-
-bool send_all(const Socket& s, std::string_view head, const SendableBytes& body) {
-    const std::intptr_t copy = body.system_copy();
-    if (copy < 0) return send_all(s, head, body.bytes());
-    // The head waits for the body's first bytes, so that the two leave in the same segments.
-    while (!head.empty()) {
-        ssize_t sent = ::send(fd(s), head.data(), head.size(), MSG_NOSIGNAL | MSG_MORE);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        head.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    off_t offset = 0;
-    const auto size = static_cast<off_t>(body.bytes().size());
-    while (offset < size) {
-        ssize_t sent =
-            ::sendfile(fd(s), static_cast<int>(copy), &offset, static_cast<std::size_t>(size - offset));
-        if (sent < 0 && errno == EINTR) continue;
-        // A file system that cannot be sent from: the bytes go from memory instead.
-        if (sent < 0 && offset == 0 && (errno == EINVAL || errno == ENOSYS))
-            return send_all(s, body.bytes().data(), body.bytes().size());
-        if (sent <= 0) return false;
-    }
-    return true;
 }
 
 void shutdown_send(const Socket& s) { ::shutdown(fd(s), SHUT_WR); }

@@ -118,15 +118,6 @@ long send_some(const Socket& s, std::string_view first, std::string_view second)
     }
 }
 
-// Sent from memory: the one copy is the bytes themselves.
-SendableBytes::~SendableBytes() = default;
-
-std::intptr_t SendableBytes::system_copy() const { return -1; }
-
-bool send_all(const Socket& s, std::string_view head, const SendableBytes& body) {
-    return send_all(s, head, body.bytes());
-}
-
 void shutdown_send(const Socket& s) { shutdown(sock(s), SD_SEND); }
 
 void abort_receive(const Socket& s) {

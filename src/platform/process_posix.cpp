@@ -1,20 +1,14 @@
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/process.h"
-
-extern char** environ;
+#include "platform/spawn_posix.h"
 
 namespace brantelo::platform {
 
@@ -61,18 +55,13 @@ std::vector<std::string> command_line() {
 }
 
 bool start_process(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-    // Nothing waits for the program; a thread of its own collects its exit so that no zombie is left.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // The program is a path (a browser found by browser_candidates), never a name looked up on PATH.
+    if (program.find('/') == std::string::npos) return false;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::optional<pid_t> pid = spawn_program(argv, StartedStreams::inherited);
+    if (!pid) return false;
+    reap_in_background(*pid);
     return true;
 }
 

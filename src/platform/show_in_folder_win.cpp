@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/wide_win.h"
 
@@ -10,18 +11,7 @@ namespace brantelo::platform {
 
 namespace {
 
-std::wstring windows_folder() {
-    DWORD n = GetEnvironmentVariableW(L"SystemRoot", nullptr, 0);
-    if (n > 0) {
-        std::wstring value(n, L'\0');
-        DWORD got = GetEnvironmentVariableW(L"SystemRoot", value.data(), n);
-        if (got > 0 && got < n) {
-            value.resize(got);
-            return value;
-        }
-    }
-    return L"C:\\Windows";
-}
+std::wstring windows_folder() { return to_wide(env_var("SystemRoot").value_or("C:\\Windows")); }
 
 }  // namespace
 

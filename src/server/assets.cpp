@@ -14,8 +14,8 @@ AssetTable builtin_assets() {
     for (std::size_t i = 0; i < kEmbeddedFileCount; ++i) {
         const EmbeddedFile& f = kEmbeddedFiles[i];
         std::string_view bytes(f.data, f.size);
-        table.push_back({f.path, bytes, nullptr, std::string(content_type_for(f.name).value_or(kOctetStream)),
-                         std::make_shared<const platform::SendableBytes>(bytes)});
+        table.push_back(
+            {f.path, bytes, nullptr, std::string(content_type_for(f.name).value_or(kOctetStream))});
     }
     return table;
 }
@@ -26,7 +26,6 @@ AssetTable overlay(const std::vector<UpdateEntry>& entries) {
         std::string path = e.name == "index.html" ? std::string("/") : "/" + e.name;
         std::string type(content_type_for(e.name).value_or(kOctetStream));
         std::string_view bytes = e.data ? std::string_view(*e.data) : std::string_view{};
-        auto sendable = std::make_shared<const platform::SendableBytes>(bytes);
         Asset* existing = nullptr;
         for (Asset& a : table)
             if (a.path == path) existing = &a;
@@ -34,9 +33,8 @@ AssetTable overlay(const std::vector<UpdateEntry>& entries) {
             existing->bytes = bytes;
             existing->owned = e.data;
             existing->content_type = std::move(type);
-            existing->sendable = std::move(sendable);
         } else {
-            table.push_back({std::move(path), bytes, e.data, std::move(type), std::move(sendable)});
+            table.push_back({std::move(path), bytes, e.data, std::move(type)});
         }
     }
     return table;
@@ -48,11 +46,12 @@ const Asset* find_asset(const AssetTable& table, std::string_view path) {
     return nullptr;
 }
 
-void serve_asset(const platform::Socket& s, const Asset& asset) {
-    if (asset.sendable)
-        send_response(s, 200, asset.content_type, {}, *asset.sendable);
-    else
-        send_response(s, 200, asset.content_type, {}, asset.bytes);
+Response asset_response(const Asset& asset) {
+    Response r;
+    r.content_type = asset.content_type;
+    r.file = asset.bytes;
+    r.owner = asset.owned;
+    return r;
 }
 
 }  // namespace brantelo

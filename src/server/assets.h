@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/net.h"
+#include "server/http.h"
 #include "server/version.h"
 
 namespace brantelo {
@@ -17,8 +17,6 @@ struct Asset {
     std::string_view bytes;                    // built-in bytes, or a view of `owned`
     std::shared_ptr<const std::string> owned;  // set for files that came with an update
     std::string content_type;
-    // What a response is sent from: `bytes`, or the system's copy of them.
-    std::shared_ptr<const platform::SendableBytes> sendable = nullptr;
 };
 
 using AssetTable = std::vector<Asset>;
@@ -37,7 +35,8 @@ AssetTable overlay(const std::vector<UpdateEntry>& entries);
 
 const Asset* find_asset(const AssetTable& table, std::string_view path);
 
-void serve_asset(const platform::Socket& s, const Asset& asset);
+// The 200 response of a page file; its bytes are not copied.
+Response asset_response(const Asset& asset);
 
 struct UpdateInForce {
     Version version;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
-#include "base/hex.h"
+#include "base/percent.h"
 #include "base/text.h"
 #include "server/limits.h"
 #include "server/messages.h"
@@ -22,23 +23,6 @@ bool has_space_or_control(std::string_view s) {
         auto b = static_cast<unsigned char>(c);
         return b <= 32 || b == 127;
     });
-}
-
-std::optional<std::string> percent_decode(std::string_view v) {
-    std::string out;
-    out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] != '%') {
-            out.push_back(v[i]);
-            continue;
-        }
-        if (i + 2 >= v.size()) return std::nullopt;
-        int hi = hex_digit_value(v[i + 1]), lo = hex_digit_value(v[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    return out;
 }
 
 }  // namespace
@@ -186,11 +170,16 @@ void send_response(const platform::Socket& s, int status, std::string_view conte
     platform::shutdown_send(s);
 }
 
-void send_response(const platform::Socket& s, int status, std::string_view content_type,
-                   std::string_view extra_headers, const platform::SendableBytes& body) {
-    std::string head = response_head(status, content_type, extra_headers, body.bytes().size());
-    (void)platform::send_all(s, head, body);  // a failed send has nobody to tell
-    platform::shutdown_send(s);
+Response text_response(int status, std::string_view body, std::string_view extra_headers) {
+    return {status, std::string(kTextPlain), std::string(extra_headers), std::string(body), {}, {}};
+}
+
+Response json_response(int status, std::string body) {
+    return {status, std::string(kJson), {}, std::move(body), {}, {}};
+}
+
+void send_response(const platform::Socket& s, const Response& r) {
+    send_response(s, r.status, r.content_type, r.headers, r.bytes());
 }
 
 HeadScan scan_head(std::string_view buffered) {
@@ -240,7 +229,7 @@ Outcome<std::uint64_t> check_body(const Request& r, std::uint64_t limit) {
         if (h.name == "transfer-encoding") return bad_request();
     std::optional<std::uint64_t> length = declared_length(r);
     if (!length) return Refusal{411, std::string(msg::kNoLength)};
-    if (*length - 1 >= limit) return Refusal{413, std::string(msg::kBodyTooLarge)};
+    if (*length == 0 || *length > limit) return Refusal{413, std::string(msg::kBodyTooLarge)};
     return *length;
 }
 

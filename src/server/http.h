@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,32 @@ struct Request {
     std::string path;
     std::string query;
     std::vector<Header> headers;
-    std::string body_prefix;
+    std::string body_prefix;  // the bytes that came with the head
+    std::string body;         // the whole body, for the routes that read one before their handler
 };
+
+// One response, as a handler gives it back and the route table sends it.
+struct Response {
+    int status = 200;
+    std::string content_type{kTextPlain};
+    std::string headers;  // extra header lines, each ending with CR LF
+    std::string body;
+    // A page file is sent where its bytes lie, never copied: the program's own data, or an update's,
+    // which `owner` keeps alive until the response has gone.
+    std::optional<std::string_view> file;
+    std::shared_ptr<const std::string> owner;
+
+    std::string_view bytes() const { return file ? *file : std::string_view(body); }
+};
+
+// A "text/plain; charset=utf-8" response.
+Response text_response(int status, std::string_view body, std::string_view extra_headers = {});
+
+// An "application/json; charset=utf-8" response.
+Response json_response(int status, std::string body);
+
+// A refusal as a plain-text response.
+inline Response refusal_response(const Refusal& r) { return text_response(r.status, r.message); }
 
 // Parses a head (the bytes before CR LF CR LF); a refusal with 400 when it is not well-formed.
 Outcome<Request> parse_head(std::string_view head);
@@ -51,9 +76,8 @@ std::string_view common_headers();
 void send_response(const platform::Socket& s, int status, std::string_view content_type,
                    std::string_view extra_headers, std::string_view body);
 
-// The same for bytes that are sent often (a page file).
-void send_response(const platform::Socket& s, int status, std::string_view content_type,
-                   std::string_view extra_headers, const platform::SendableBytes& body);
+// Frames and sends a handler's response, then shuts down the sending side.
+void send_response(const platform::Socket& s, const Response& r);
 
 // Shorthand for a "text/plain; charset=utf-8" response.
 inline void send_text(const platform::Socket& s, int status, std::string_view body,

@@ -1,5 +1,5 @@
-// Every limit of the Host in one place: sizes in bytes or code points, times in milliseconds or seconds,
-// counts. The unit is part of each name.
+// Every limit of the server in one place: sizes in bytes, times in milliseconds or seconds, counts. The
+// unit is part of each name. The features' own limits are in actions/limits.h.
 #pragma once
 
 #include <cstddef>
@@ -34,30 +34,5 @@ inline constexpr int kNoWindowGraceSeconds = 6;
 
 // Temporary files that a killed write left behind are removed at start once this old.
 inline constexpr std::int64_t kStaleTemporaryFileSeconds = 600;
-
-// Saving workbooks.
-inline constexpr std::uint64_t kMaxSaveBodyBytes = 67'108'864;
-inline constexpr std::size_t kMaxBaseNameCodePoints = 120;
-inline constexpr int kMaxNumberedVariants = 999;
-
-// Updates.
-inline constexpr std::size_t kMaxUpdateBytes = 16'777'216;
-inline constexpr std::size_t kMaxUpdateNoteBytes = 4'000;
-inline constexpr std::size_t kMaxUpdateFiles = 16;
-inline constexpr std::size_t kMaxUpdateFileNameBytes = 48;
-inline constexpr std::size_t kShownUpdateFileNameCodePoints = 48;
-inline constexpr std::size_t kMaxUpdateFilesExamined = 64;
-
-// Support messages.
-inline constexpr std::uint64_t kSupportIntervalSeconds = 300;
-inline constexpr std::uint64_t kMaxSupportBodyBytes = 10'502'144;
-inline constexpr std::uint64_t kMaxSupportTextBytes = 16'384;
-inline constexpr std::uint64_t kMaxSupportFileBytes = 10'485'760;
-inline constexpr int kSupportTimeoutMs = 180'000;
-inline constexpr std::size_t kMaxSupportReplyBytes = 65'536;
-inline constexpr std::size_t kMaxAttachmentNameCodePoints = 120;
-inline constexpr std::size_t kMaxServiceCodeBytes = 40;
-inline constexpr std::size_t kMaxServiceMessageCodePoints = 300;
-inline constexpr std::size_t kMaxServiceHostBytes = 253;
 
 }  // namespace brantelo

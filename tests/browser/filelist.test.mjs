@@ -100,10 +100,10 @@ test('input limits: files per load, size up to the limit exactly, sizes in whole
   assert.deepEqual(result.limits, [40, 100 * MIB, 30 * MIB]);
   assert.equal(result.pdfExact, '');
   assert.equal(result.htmlExact, '');
-  assert.equal(result.pdfOver, 'Файл «big.pdf» слишком большой (100 МБ). Допустимо до 100 МБ.');
-  assert.equal(result.htmlOver, 'Файл «список.html» слишком большой (30 МБ). Допустимо до 30 МБ.');
+  assert.equal(result.pdfOver, 'Файл «big.pdf» слишком большой (100,1 МБ). Допустимо до 100 МБ.');
+  assert.equal(result.htmlOver, 'Файл «список.html» слишком большой (30,1 МБ). Допустимо до 30 МБ.');
   assert.equal(result.halfUp, 'Файл «h.pdf» слишком большой (101 МБ). Допустимо до 100 МБ.');
-  assert.equal(result.below, 'Файл «h.pdf» слишком большой (30 МБ). Допустимо до 30 МБ.');
+  assert.equal(result.below, 'Файл «h.pdf» слишком большой (30,5 МБ). Допустимо до 30 МБ.');
   assert.equal(result.many, 'Слишком много файлов сразу: 41. Загружайте не больше 40.');
   assert.equal(result.forty, '');
   assert.deepEqual(result.full, [
@@ -119,7 +119,7 @@ test('input limits: files per load, size up to the limit exactly, sizes in whole
     { name: 'small.pdf', text: 'tiny' },
     { name: 'large.pdf', size: 11 },
   ]);
-  assert.equal(await statusLine(page), 'status err: Файл «large.pdf» слишком большой (0 МБ). Допустимо до 0 МБ.');
+  assert.equal(await statusLine(page), 'status err: Файл «large.pdf» слишком большой (0,1 МБ). Допустимо до 0 МБ.');
   await idle(page);
   assert.deepEqual(await names(page), []);
   assert.deepEqual(problems, []);
@@ -172,7 +172,7 @@ test('merging: the same file again, a new version under the same name, and both 
   await drop(page, [{ name: 'a-copy.pdf', text: 'A1' }]);
   await idle(page);
   assert.deepEqual(await names(page), ['+a.pdf', '+b.pdf']);
-  assert.equal(await statusLine(page), 'status info: Файл «a-copy.pdf» уже есть в списке — второй раз он не добавлен.');
+  assert.equal(await statusLine(page), 'status info: «a-copy.pdf» — тот же файл, что и «a.pdf», он уже в списке.');
 
   // The same name with other bytes: replaced in its place, ticked.
   await page.click('#pchips .chip:nth-child(1) .chip-file');

@@ -1,12 +1,13 @@
 // Shared set-up of the browser tests: Debian's Chromium through playwright-core, the real Host (from
-// tests/host/harness.mjs: a temporary home and data folder, the program named by BRANTELO_HOST), the web
+// tests/host/harness.mjs: a home and data folder of its own, removed when the test that started it ends;
+// the program named by BRANTELO_HOST), the web
 // version served by a static file server of our own at "localhost", the axe-core check, and dropping
 // files that the page itself builds.
 //
 //   const shared = forAllTests({ browser: launchBrowser });               // one Chromium for the file
 //   const { host, page, problems } = await openProgram(shared.browser, { t });  // closed after test t
 //   const web = await startStatic();  await page.goto(web.url);           // the web version
-//   assert.deepEqual(await axeSerious(page), []);
+//   assert.deepEqual(await axeViolations(page), []);
 //
 // The Windows program runs under wine when BRANTELO_HOST names it (see settings_wine.test.mjs): set the
 // variable before this module is first imported.
@@ -172,10 +173,21 @@ export async function openWeb(browser, url, { contextOptions = {}, init } = {}) 
 
 const AXE = join(repoRoot, 'node_modules', 'axe-core', 'axe.min.js');
 
-// The violations of serious or critical impact, as short texts (empty when there are none).
-// The script is evaluated through the browser's debugging interface, which the page's content security
-// policy (no inline scripts) does not cover.
+// The violations of any impact (minor, moderate, serious, critical), as short texts (empty when there are
+// none). The script is evaluated through the browser's debugging interface, which the page's content
+// security policy (no inline scripts) does not cover.
+export async function axeViolations(page, { include } = {}) {
+  return (await axeRun(page, include)).map((v) => `${v.impact} ${v.id}: ${v.help} [${v.nodes.join(', ')}]`);
+}
+
+// Only the violations of serious or critical impact.
 export async function axeSerious(page, { include } = {}) {
+  return (await axeRun(page, include))
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.impact} ${v.id}: ${v.help} [${v.nodes.join(', ')}]`);
+}
+
+async function axeRun(page, include) {
   if (!(await page.evaluate(() => !!window.axe))) await page.evaluate(readFileSync(AXE, 'utf8'));
   const result = await page.evaluate(async (sel) => {
     const r = await window.axe.run(sel ? document.querySelector(sel) : document, { resultTypes: ['violations'] });
@@ -186,9 +198,7 @@ export async function axeSerious(page, { include } = {}) {
       nodes: v.nodes.map((n) => n.target.join(' ')).slice(0, 5),
     }));
   }, include || null);
-  return result
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${v.impact} ${v.id}: ${v.help} [${v.nodes.join(', ')}]`);
+  return result;
 }
 
 // ---- files made in the page

@@ -4,8 +4,24 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { forAllTests, launchBrowser, openProgram, startHost, hostPrefs, axeSerious, openMenu } from './helpers.mjs';
+import {
+  forAllTests,
+  launchBrowser,
+  openProgram,
+  startHost,
+  hostPrefs,
+  axeViolations,
+  openMenu,
+  waitFor,
+} from './helpers.mjs';
 import { PDF, give, settled, expected } from './results_fixtures.mjs';
+
+// The stored `calc` once the page's settings request has reached the Host (it sends one at a time, so
+// the newest may still wait for the one before it): waits up to the usual time for `want`.
+async function storedCalc(page, want) {
+  await waitFor(async () => (await hostPrefs(page)).calc === want);
+  return (await hostPrefs(page)).calc;
+}
 
 const shared = forAllTests({ browser: launchBrowser });
 
@@ -149,7 +165,7 @@ test('a morning and a whole-day protocol dropped on the zone: the overlap note a
   // The same bytes again under another name: known by their digest, although the reader took them over.
   await give(page, 'input', [{ name: 'day-copy.pdf', bytes: PDF.day }]);
   await page.waitForFunction(() => /day-copy\.pdf/.test(document.getElementById('status').textContent));
-  assert.equal(await text(page, '#status'), 'Файл «day-copy.pdf» уже есть в списке — второй раз он не добавлен.');
+  assert.equal(await text(page, '#status'), '«day-copy.pdf» — тот же файл, что и «day.pdf», он уже в списке.');
   assert.deepEqual(await page.$$eval('#chips .chip-name', (l) => l.map((n) => n.textContent)), [
     'morning.pdf',
     'day.pdf',
@@ -186,13 +202,13 @@ test('every swim counts separately when asked; the count follows every option at
     assert.ok((await facts(page)).includes('учтено: 14'));
   }
   // Neither every swim nor the pool is stored; no file is read again.
-  assert.equal((await hostPrefs(page)).calc, 't');
+  assert.equal(await storedCalc(page, 't'), 't');
   assert.deepEqual(
     requests.filter((p) => p !== '/prefs' && p !== '/prefs.js'),
     [],
   );
   await page.uncheck('#bytime');
-  assert.equal((await hostPrefs(page)).calc, '');
+  assert.equal(await storedCalc(page, ''), '');
   assert.deepEqual(problems, []);
 });
 
@@ -212,7 +228,7 @@ test('the youth box adds three tiles and columns, stores "y", and is still ticke
   assert.equal(await page.$$eval('#clubtable thead th', (l) => l.length), 2 + 9 + 1);
   assert.equal(await text(page, '#line'), (await expected(page, [PDF.day], { youth: true })).line);
   assert.equal(await visible(page, '#youthset'), true);
-  assert.equal((await hostPrefs(page)).calc, 'y');
+  assert.equal(await storedCalc(page, 'y'), 'y');
   await win.close();
   await first.stop();
 
@@ -246,13 +262,18 @@ test('ranks by time: the pool list and every sentence of its note', async (t) =>
     const want = [];
     if (opts.youth) want.push(`Юношеские разряды: из протокола — ${yi.printed}, определено по времени — ${yi.byTime}.`);
     if (opts.adultByTime) want.push(`Взрослых разрядов определено по времени — ${yi.adultByTime}.`);
+    // The nouns agree with the counts (the fixture's counts are 2, 3 or 4, or 1).
+    const few = (n) => n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 10 || n % 100 >= 20);
+    const one = (n) => n % 10 === 1 && n % 100 !== 11;
     if (yi.noPool > 0)
       want.push(
-        `В протоколе не указана длина бассейна — выберите её, и программа определит разряд по времени ещё у ${yi.noPool} результатов.`,
+        `В протоколе не указана длина бассейна — выберите её, и программа определит разряд по времени ещё у ${yi.noPool} ${one(yi.noPool) ? 'результата' : 'результатов'}.`,
       );
     if (yi.adult > 0)
       want.push(
-        `Ещё ${yi.adult} результатов без разряда в протоколе по таблице соответствуют взрослым разрядам — они не добавлены. Чтобы добавить, включите галочку «Определять взрослые разряды по времени».`,
+        one(yi.adult)
+          ? `Ещё ${yi.adult} результат без разряда в протоколе по таблице соответствует взрослому разряду — он не добавлен. Чтобы добавить, включите галочку «Определять взрослые разряды по времени».`
+          : `Ещё ${yi.adult} ${few(yi.adult) ? 'результата' : 'результатов'} без разряда в протоколе по таблице соответствуют взрослым разрядам — они не добавлены. Чтобы добавить, включите галочку «Определять взрослые разряды по времени».`,
       );
     if (yi.unknown > 0) want.push(`Не удалось определить по времени: ${yi.unknown} (такой дистанции нет в таблице).`);
     want.push(ALWAYS);
@@ -288,17 +309,21 @@ test('failures: no PDF, a scan, a letter, 3001 pages, a damaged file; the list i
   await statusIs('Выберите файл PDF с итоговым протоколом. Список спортсменов (HTML) загружается во второй вкладке.');
 
   await give(page, 'input', [{ name: 'scan.pdf', bytes: PDF.scan }]);
-  await statusIs('В этом PDF нет текста — похоже, это скан. Нужен протокол, выгруженный из Splash Meet Manager.');
+  await statusIs(
+    'В этом PDF нет текста — похоже, это скан. Нужен протокол, выгруженный из Splash Meet Manager. ' +
+      'В файле «scan.pdf» не найдено ни одной строки протокола.',
+  );
   assert.equal(await visible(page, '#empty'), true);
 
   await give(page, 'input', [{ name: 'letter.pdf', bytes: PDF.letter }]);
   await statusIs(
-    'Не нашёл ни одного результата. Проверьте, что это итоговый протокол Splash Meet Manager с колонками «Время» и «Разряд».',
+    'Не нашёл ни одного результата. Проверьте, что это итоговый протокол Splash Meet Manager с колонками «Время» и «Разряд». ' +
+      'В файле «letter.pdf» не найдено ни одной строки протокола.',
   );
 
   await give(page, 'input', [{ name: 'big.pdf', bytes: PDF.pages3001 }]);
   await statusIs(
-    'Не удалось прочитать PDF: в файле 3001 страниц, это не похоже на протокол (допустимо до 3000). Попробуйте выгрузить протокол заново.',
+    'Не удалось прочитать «big.pdf»: в файле 3001 страниц, это не похоже на протокол (допустимо до 3000). Попробуйте выгрузить протокол заново.',
   );
   assert.deepEqual(await page.$$eval('#chips .chip-name', (l) => l.map((n) => n.textContent)), [
     'scan.pdf',
@@ -307,7 +332,7 @@ test('failures: no PDF, a scan, a letter, 3001 pages, a damaged file; the list i
 
   await give(page, 'input', [{ name: 'broken.pdf', bytes: PDF.broken }]);
   await page.waitForFunction(() =>
-    /^Не удалось прочитать PDF: .+\. Попробуйте выгрузить протокол заново\.$/.test(
+    /^Не удалось прочитать «broken\.pdf»: файл повреждён \(.+[^.]\)\. Попробуйте выгрузить протокол заново\.$/.test(
       document.getElementById('status').textContent,
     ),
   );
@@ -426,10 +451,10 @@ test('the reading status shows the file and the page reached, and a progress bar
 
 test('accessibility of the tab with a result on show', async (t) => {
   const { page } = await openRu(t);
-  assert.deepEqual(await axeSerious(page), []);
+  assert.deepEqual(await axeViolations(page), []);
   await give(page, 'input', [{ name: 'day.pdf', bytes: PDF.day }]);
   await settled(page);
   await page.check('#youth');
   await page.click('#dsqlist summary');
-  assert.deepEqual(await axeSerious(page), []);
+  assert.deepEqual(await axeViolations(page), []);
 });

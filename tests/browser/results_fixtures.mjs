@@ -2,7 +2,7 @@
 // the page through its file input or a drop, and what the workbook builder gives for the same lines.
 /* global PdfText, buildWorkbook, Core */
 import { linesPdf, makePdf } from '../fixtures/pdf_writer.mjs';
-import { DAY, MORNING, PLAIN, HEADING } from '../fixtures/results_protocols.mjs';
+import { DAY, MORNING, PLAIN, HEADING, DOUBTFUL } from '../fixtures/results_protocols.mjs';
 
 // No pool length stated (PLAIN and more); results without a printed rank, one event the time standards
 // do not know.
@@ -48,6 +48,8 @@ export const PDF = {
   bytime: linesPdf(BYTIME),
   noRanks: linesPdf(NO_RANKS),
   hostile: linesPdf(HOSTILE),
+  // Results to look at again, on two pages (the second begins inside event 5).
+  doubtful: linesPdf(DOUBTFUL, { linesPerPage: 12 }),
   // Fewer than 5 lines of text: what a scan gives.
   scan: linesPdf(['Страница 1', 'Протокол']),
   // Text, but not a results protocol.

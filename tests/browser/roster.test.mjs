@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { localPath } from '../host/harness.mjs';
-import { forAllTests, launchBrowser, openProgram, openWeb, startStatic, axeSerious, dropFiles } from './helpers.mjs';
+import { forAllTests, launchBrowser, openProgram, openWeb, startStatic, axeViolations, dropFiles } from './helpers.mjs';
 import { rosterTabFixtures, LONG_NAME, HOSTILE_NAME, HOSTILE_CLUB, HOSTILE_RANK } from '../fixtures/roster/make.mjs';
 import { python, libreOffice, tempDir } from '../page/xlsx_check.mjs';
 
@@ -196,10 +196,10 @@ test('with no group ticked the save button is off, both tables are empty and the
   await page.check('#groups2 input[value="a14"]');
   assert.equal(await page.isDisabled('#dl2'), false);
   assert.equal(await warn.isVisible(), true, 'the 13-year-old is outside the adults');
-  assert.match(await warn.textContent(), /^1 спортсменов не попали ни в одну отмеченную группу\./);
+  assert.match(await warn.textContent(), /^1 спортсмен не попал ни в одну отмеченную группу\. Он есть/);
   assert.deepEqual(await header(page), [...HEAD, 'Мужчины', 'Женщины', 'Вне групп', ...TAIL, 'МС', 'КМС', 'I', 'III']);
   assert.equal(await text(page, '#p5'), 'Мужчины (14 лет и старше); Женщины (14 лет и старше)');
-  assert.equal(await text(page, '#outside summary'), 'Вне групп: 1 спортсменов');
+  assert.equal(await text(page, '#outside summary'), 'Вне групп: 1 спортсмен');
   assert.deepEqual(problems, []);
 });
 
@@ -389,7 +389,8 @@ print(json.dumps(out, ensure_ascii=False))
 
 test('saving: the workbook holds the coach numbers on show and recalculates to its stored values', async (t) => {
   const { page, host, problems } = await openRoster(t);
-  const base = 'Список ' + 'к'.repeat(130);
+  // An emoji at the page's cut: it is cut by whole characters, never into half a surrogate pair.
+  const base = 'Список ' + 'к'.repeat(112) + '😀' + 'к'.repeat(20);
   await load(page, file('day1.htm', base + '.HTML'), file('day2.HTML'), file('juniors.html'));
   await coach(page, 'Дельфин').fill('4');
   await coach(page, 'Юность').fill('7');
@@ -406,7 +407,8 @@ test('saving: the workbook holds the coach numbers on show and recalculates to i
   await box.waitFor({ state: 'visible' });
   // The page names the workbook after the first ticked list, cut to 120 characters; the Host then keeps
   // at most 120 characters of the whole base name.
-  const name = 'П7_П8_' + base.slice(0, 120) + '.xlsx';
+  const name = 'П7_П8_' + Array.from(base).slice(0, 120).join('') + '.xlsx';
+  assert.ok(name.includes('😀'));
   assert.deepEqual(sent, [name]);
   const path = localPath(await box.locator('.savedpath').textContent());
   assert.equal(path, join(host.dirs.downloads, name.slice(0, 120) + '.xlsx'));
@@ -471,7 +473,7 @@ test('markup, character references and very long names from a list show as text'
     ['МАЛЫШ, Тимур', 'М', '9', HOSTILE_CLUB, HOSTILE_RANK],
     ['БЕЗВОЗРАСТНЫЙ, Ян', 'М', '?', HOSTILE_CLUB, ''],
   ]);
-  assert.equal(await text(page, '#outside summary'), 'Вне групп: 3 спортсменов');
+  assert.equal(await text(page, '#outside summary'), 'Вне групп: 3 спортсмена');
   // The only athlete in a group is the one whose name is markup; the page does not widen for the long texts.
   assert.equal(await text(page, '#facts2'), 'Спортсменов: 4Мужчин: 3Женщин: 1Команд: 1Возраст: 9–15 лет');
   assert.deepEqual(await page.evaluate(() => [document.documentElement.scrollWidth, innerWidth]), [560, 560]);
@@ -492,7 +494,8 @@ test('files that are no athlete lists get their messages; the file list stays', 
   await load(page, file('not_a_list.htm'));
   assert.equal(
     await text(page, '#status2'),
-    'В файле не нашлось спортсменов. Нужен отчёт Splash «Список спортсменов» в формате HTML со столбцами «Имя», «Пол», «Возраст», «Клуб» и разрядом.',
+    'В файле не нашлось спортсменов. Нужен отчёт Splash «Список спортсменов» в формате HTML со столбцами «Имя», «Пол», «Возраст», «Клуб» и разрядом. ' +
+      'В файле «not_a_list.htm» не найдено ни одного спортсмена.',
   );
   assert.equal(await page.locator('#empty2').isVisible(), true);
   assert.equal(await page.locator('#result2').isHidden(), true);
@@ -502,7 +505,10 @@ test('files that are no athlete lists get their messages; the file list stays', 
   await load(page, file('day1.htm'));
   assert.equal(await page.locator('#result2').isVisible(), true);
   await load(page, file('bad_reference.htm'));
-  assert.equal(await text(page, '#status2'), 'Не удалось прочитать файл: Недопустимая ссылка на символ: &#x110000;');
+  assert.equal(
+    await text(page, '#status2'),
+    'Не удалось прочитать файл «bad_reference.htm»: Недопустимая ссылка на символ: &#x110000;',
+  );
   assert.equal(await page.getAttribute('#status2', 'class'), 'status err');
   assert.deepEqual(await page.$$eval('#chips2 .chip-name', (n) => n.map((x) => x.textContent)), [
     'not_a_list.htm',
@@ -513,7 +519,7 @@ test('files that are no athlete lists get their messages; the file list stays', 
 
   // A list over 30 MB is refused before anything is read.
   await dropFiles(page, '#drop2', [{ name: 'big.htm', size: 30 * 1024 * 1024 + 1 }]);
-  assert.equal(await text(page, '#status2'), 'Файл «big.htm» слишком большой (30 МБ). Допустимо до 30 МБ.');
+  assert.equal(await text(page, '#status2'), 'Файл «big.htm» слишком большой (30,1 МБ). Допустимо до 30 МБ.');
   assert.equal(await page.locator('#chips2 [role="checkbox"]').count(), 2);
   // The reader's error is logged to the console, as the file list does with every failed read.
   assert.ok(problems.some((p) => /Недопустимая ссылка на символ/.test(p)));
@@ -558,9 +564,9 @@ test('a change of language redraws the result in the new language; the form’s 
   assert.equal(await text(page, '#facts2'), 'Athletes: 4Men: 2Women: 2Teams: 2Age: 13–16');
   assert.match(
     await text(page, '#warn2'),
-    /^1 athletes did not fall into any ticked group\. They are in the teams table in the “Вне групп” column/,
+    /^1 athlete did not fall into any ticked group\. The athlete is in the teams table in the “Вне групп” column/,
   );
-  assert.equal(await text(page, '#outside summary'), 'Outside the groups: 1 athletes');
+  assert.equal(await text(page, '#outside summary'), 'Outside the groups: 1 athlete');
   assert.deepEqual(await page.$$eval('#outsidetable th', (c) => c.map((x) => x.textContent)), [
     'Name',
     'Sex',
@@ -577,12 +583,17 @@ test('a change of language redraws the result in the new language; the form’s 
     await text(page, '#p4'),
     'Всего участников соревнований: 6 человек. Спортсменов 4 человек, в том числе 2 мужчин, 2 женщин. Представителей, тренеров 2 человек.',
   );
-  assert.equal(await text(page, '#status2'), note, 'the status line keeps its text');
+  assert.equal(
+    await text(page, '#status2'),
+    'The file “day1.htm” is already in the list — it was not added again.',
+    'the status line follows the language',
+  );
 
   await setLang(page, 'ru');
   assert.equal(await text(page, '#groups2 legend'), 'Возрастные группы соревнований');
   assert.equal(await page.innerHTML('#groups2 label:nth-child(1) span'), '<b>Юноши и девушки</b> 12–13 лет');
   assert.equal(await text(page, '#facts2'), 'Спортсменов: 4Мужчин: 2Женщин: 2Команд: 2Возраст: 13–16 лет');
+  assert.equal(await text(page, '#status2'), note, 'and back');
   assert.equal(await coach(page, 'Дельфин').count(), 1);
   assert.deepEqual(problems, []);
 });
@@ -644,10 +655,10 @@ test('accessibility: no serious findings with a result, the outside list and the
       await page.locator('#t7 input.coach').first().fill('3');
       await page.click('#dl2');
       await page.locator('#savedbox2').waitFor({ state: 'visible' });
-      assert.deepEqual(await axeSerious(page, { include: '#pane-roster' }), [], `${theme} ${lang}`);
+      assert.deepEqual(await axeViolations(page, { include: '#pane-roster' }), [], `${theme} ${lang}`);
       // The no-group warning as well.
       for (const id of await boxes(page)) await page.uncheck(`#groups2 input[value="${id}"]`);
-      assert.deepEqual(await axeSerious(page, { include: '#pane-roster' }), [], `${theme} ${lang}, no group`);
+      assert.deepEqual(await axeViolations(page, { include: '#pane-roster' }), [], `${theme} ${lang}, no group`);
       assert.deepEqual(problems, []);
     }
   }

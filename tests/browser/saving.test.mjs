@@ -147,7 +147,7 @@ test('a save that ends after a new result was drawn does not show its path', asy
   assert.ok(existsSync(join(host.dirs.downloads, 'П10_day.xlsx')), 'the file itself was saved');
 });
 
-test('the Host stopped: "Открыть файл" changes nothing, saving shows the browser error', async (t) => {
+test('the Host stopped: "Открыть файл" changes nothing, saving says the program does not answer', async (t) => {
   const { page, host } = await program(t);
   await loaded(page, 'day.pdf');
   await page.click('#dl');
@@ -159,10 +159,14 @@ test('the Host stopped: "Открыть файл" changes nothing, saving shows 
   assert.equal(await page.$eval('#pane-pdf', (n) => n.innerHTML), before);
   await page.click('#dl');
   await page.waitForFunction(() => /^Не удалось сохранить: ./.test(document.getElementById('toast').textContent));
-  assert.equal(await toastText(page), 'Не удалось сохранить: Failed to fetch');
+  const noAnswer = 'Не удалось сохранить: программа не отвечает. Перезапустите её и сохраните снова.';
+  assert.equal(await toastText(page), noAnswer);
   assert.equal(await page.$eval('#savedbox', (n) => n.hidden), true);
-  // The toast clears itself.
-  await page.waitForFunction(() => document.getElementById('toast').textContent === '', null, { timeout: 5000 });
+  // The failure stays past the 3 s of a confirmation, until the next action.
+  await sleep(3500);
+  assert.equal(await toastText(page), noAnswer);
+  await page.click('#line');
+  assert.equal(await toastText(page), '');
 });
 
 test('the Host refuses: its own text after the prefix, in Russian also in English', async (t) => {

@@ -3,6 +3,8 @@
 // under test comes from BRANTELO_HOST; settings_wine.test.mjs runs this file against the Windows program.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
   forAllTests,
   launchBrowser,
@@ -14,6 +16,7 @@ import {
   preferLanguages,
   textSnapshot,
   waitFor,
+  sleep,
 } from './helpers.mjs';
 
 const KICKER_RU = 'Плавание · отчёт главного секретаря';
@@ -163,6 +166,82 @@ test('a text size stores the language in use too, and both come back after a res
     await second.page.evaluate(() => parseFloat(getComputedStyle(document.documentElement).fontSize)),
     17.25,
   );
+  assert.deepEqual(second.problems, []);
+});
+
+test('ten quick changes go one request at a time, and the last one is what a restarted Host has', async (t) => {
+  // The first record is held on its way until the other nine changes are made.
+  let release;
+  const held = new Promise((r) => {
+    release = r;
+  });
+  const sent = [];
+  const first = await openProgram(shared.browser, {
+    init: async (context, page) => {
+      await preferLanguages(page, 'ru');
+      await context.route(
+        (url) => url.pathname === '/prefs',
+        async (route) => {
+          sent.push(new URL(route.request().url()).search);
+          if (sent.length === 1) await held;
+          await route.continue();
+        },
+      );
+    },
+  });
+  t.after(() => first.close());
+  const { page } = first;
+  await openMenu(page);
+  const changes = [
+    '[data-set-size="l"]',
+    '[data-set-lang="en"]',
+    '[data-set-theme="dark"]',
+    '[data-set-size="s"]',
+    '[data-set-lang="ru"]',
+    '[data-set-theme="light"]',
+    '[data-set-size="xl"]',
+    '[data-set-theme="dark"]',
+    '[data-set-lang="en"]',
+    '[data-set-size="xl"]',
+  ];
+  await page.click(changes[0]);
+  await waitFor(() => sent.length === 1);
+  // The other nine, each in a task of its own, as quick clicks are.
+  await page.evaluate(async (selectors) => {
+    for (const sel of selectors) {
+      document.querySelector(sel).click();
+      await new Promise((r) => setTimeout(r, 0));
+    }
+  }, changes.slice(1));
+  const last = { theme: 'dark', size: 'xl', lang: 'en', calc: '' };
+  assert.equal(await rootAttr(page, 'data-size'), 'xl');
+  assert.equal(await rootAttr(page, 'lang'), 'en');
+  await sleep(300);
+  assert.deepEqual(sent, ['?theme=&size=l&lang=ru&calc='], 'nothing more while the first is on its way');
+
+  release();
+  await waitFor(async () => (await hostPrefs(page)).size === 'xl');
+  assert.deepEqual(await hostPrefs(page), last);
+  assert.deepEqual(
+    sent,
+    ['?theme=&size=l&lang=ru&calc=', '?theme=dark&size=xl&lang=en&calc='],
+    'then the newest, once',
+  );
+  assert.deepEqual(first.problems, []);
+  await first.close();
+
+  const host = await startHost({ env: sameDataEnv(first.host) });
+  t.after(() => host.stop());
+  assert.equal(
+    readFileSync(join(first.host.dirs.data, 'prefs.txt'), 'utf8'),
+    'theme=dark\nsize=xl\nlang=en\ncalc=\nsupport_last=0\n',
+  );
+  const second = await openProgram(shared.browser, { host, init: (_, p) => preferLanguages(p, 'ru') });
+  t.after(() => second.close());
+  assert.deepEqual(await hostPrefs(second.page), last);
+  assert.equal(await rootAttr(second.page, 'lang'), 'en');
+  assert.equal(await rootAttr(second.page, 'data-size'), 'xl');
+  assert.equal(await rootAttr(second.page, 'data-theme'), 'dark');
   assert.deepEqual(second.problems, []);
 });
 

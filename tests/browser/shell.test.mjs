@@ -9,7 +9,7 @@ import {
   openProgram,
   openWeb,
   startStatic,
-  axeSerious,
+  axeViolations,
   dropFiles,
   openMenu,
   preferLanguages,
@@ -330,9 +330,9 @@ for (const theme of ['light', 'dark']) {
       t.after(() => o.close());
       await openMenu(o.page);
       assert.equal(await o.page.evaluate(() => document.documentElement.lang), lang);
-      assert.deepEqual(await axeSerious(o.page), []);
+      assert.deepEqual(await axeViolations(o.page), []);
       await o.page.click('.lead');
-      assert.deepEqual(await axeSerious(o.page), []);
+      assert.deepEqual(await axeViolations(o.page), []);
     });
   }
 }

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import {
-  axeSerious,
+  axeViolations,
   forAllTests,
   launchBrowser,
   openMenu,
@@ -163,7 +163,7 @@ test('the dialog: its fields, the kind hint, closing by button and Escape keeps 
   await openDialog(page);
   assert.equal(await email.inputValue(), 'me@example.org');
   assert.equal(await page.locator('#sup-text').inputValue(), 'что-то не так');
-  assert.equal(await text(page, '#sup-chip'), 'list.html · 0.0 МБ');
+  assert.equal(await text(page, '#sup-chip'), 'list.html · 0,0 МБ');
   await page.keyboard.press('Escape');
   assert.equal(await page.locator('#supdlg').evaluate((d) => d.open), false, 'Escape closes the dialog');
   assert.equal(await page.locator('#setmenu').isVisible(), false);
@@ -192,12 +192,12 @@ test('attachments: type, exactly 10 MiB, too large and empty files; a refused fi
   const { page } = await appPage(t);
   await openDialog(page);
   await attach(page, 'Протокол.PDF', Buffer.alloc(10 * MiB, 1));
-  assert.equal(await text(page, '#sup-chip'), 'Протокол.PDF · 10.0 МБ');
+  assert.equal(await text(page, '#sup-chip'), 'Протокол.PDF · 10,0 МБ');
   assert.equal(await text(page, '#sup-hint'), HINT_FILE_RU);
   assert.equal(await page.locator('#sup-remove').isVisible(), true);
 
   const cases = [
-    ['big.pdf', Buffer.alloc(10 * MiB + 1), 'Файл слишком большой (10 МБ). Приложить можно до 10 МБ.'],
+    ['big.pdf', Buffer.alloc(10 * MiB + 1), 'Файл слишком большой (10,1 МБ). Приложить можно до 10 МБ.'],
     ['huge.png', Buffer.alloc(Math.round(12.6 * MiB)), 'Файл слишком большой (13 МБ). Приложить можно до 10 МБ.'],
     ['empty.txt', Buffer.alloc(0), 'Этот файл пустой.'],
     ['tool.exe', Buffer.from('MZ'), 'Этот тип файла приложить нельзя. Подойдут PDF, HTML, PNG, JPG, XLSX и TXT.'],
@@ -206,12 +206,12 @@ test('attachments: type, exactly 10 MiB, too large and empty files; a refused fi
   for (const [name, bytes, message] of cases) {
     await attach(page, name, bytes);
     assert.deepEqual(await statusOf(page), { text: message, kind: 'status err' }, name);
-    assert.equal(await text(page, '#sup-chip'), 'Протокол.PDF · 10.0 МБ', `${name} keeps the earlier file`);
+    assert.equal(await text(page, '#sup-chip'), 'Протокол.PDF · 10,0 МБ', `${name} keeps the earlier file`);
   }
   // The input was cleared, so the same file can be chosen again; an accepted file clears the status.
   assert.equal(await page.locator('#sup-file').evaluate((el) => el.files.length), 0);
   await attach(page, 'shot.JPEG', Buffer.alloc(1536 * 1024));
-  assert.equal(await text(page, '#sup-chip'), 'shot.JPEG · 1.5 МБ');
+  assert.equal(await text(page, '#sup-chip'), 'shot.JPEG · 1,5 МБ');
   assert.equal(await page.locator('#sup-status').isVisible(), false);
   await page.click('#sup-remove');
   assert.equal(await page.locator('#sup-chip').isVisible(), false);
@@ -443,13 +443,13 @@ test('a change of language rewrites the dialog and clears its status line', asyn
 test('the open dialog passes the accessibility check, in both languages and with an attachment', async (t) => {
   const { page } = await appPage(t, { bypassCSP: true });
   await openDialog(page);
-  assert.deepEqual(await axeSerious(page), []);
+  assert.deepEqual(await axeViolations(page), []);
   await attach(page, 'list.htm', Buffer.from('<html>'));
   await fill(page, { email: 'bad' });
   await page.click('#sup-send');
   await switchLanguage(page, 'en');
   await page.click('#sup-send');
-  assert.deepEqual(await axeSerious(page), []);
+  assert.deepEqual(await axeViolations(page), []);
 });
 
 test('while a message is on its way the send button is disabled and the line says so', async (t) => {

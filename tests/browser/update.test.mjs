@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { localPath } from '../host/harness.mjs';
 import {
-  axeSerious,
+  axeViolations,
   dropFiles,
   forAllTests,
   launchBrowser,
@@ -210,7 +210,11 @@ test('refusals: the Host message as it comes (with the English prefix), and a fi
   assert.equal(await status.getAttribute('class'), 'status err');
 
   await switchLanguage(page, 'en');
-  assert.equal(await visible(page, '#updstatus'), false, 'a change of language clears the line');
+  assert.equal(
+    await page.innerText('#updstatus'),
+    'The update was not accepted. ' + bad,
+    'a change of language redraws the line; the Host reason stays Russian',
+  );
   await page.setInputFiles('#updfile', { name: 'x.qvrupd', mimeType: '', buffer: tampered });
   status = await waitStatus(page, /^The update was not accepted\. /);
   assert.equal(await status.innerText(), 'The update was not accepted. ' + bad);
@@ -322,7 +326,7 @@ test('the footer passes the accessibility check with notes and a status line', a
   });
   await waitStatus(page, /^Рядом с программой/);
   await page.click('#whatsnew summary');
-  assert.deepEqual(await axeSerious(page, { include: '#appfoot' }), []);
+  assert.deepEqual(await axeViolations(page, { include: '#appfoot' }), []);
 });
 
 // The web version: the same page served at "localhost" by a plain static server.

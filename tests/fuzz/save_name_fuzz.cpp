@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "actions/save_names.h"
 #include "base/text.h"
 #include "check.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 using namespace brantelo;
 

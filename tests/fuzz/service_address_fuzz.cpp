@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "actions/limits.h"
 #include "actions/support_address.h"
 #include "base/text.h"
 #include "check.h"
-#include "server/limits.h"
 
 using namespace brantelo;
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "actions/limits.h"
 #include "actions/support_form.h"
 #include "actions/support_request.h"
 #include "base/text.h"
 #include "check.h"
 #include "server/http.h"
-#include "server/limits.h"
 
 using namespace brantelo;
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "actions/limits.h"
+#include "actions/messages.h"
 #include "actions/update_check.h"
 #include "base/text.h"
 #include "check.h"
 #include "crypto_stub.h"
 #include "server/assets.h"
 #include "server/content_types.h"
-#include "server/limits.h"
-#include "server/messages.h"
 
 using namespace brantelo;
 

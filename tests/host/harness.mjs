@@ -79,25 +79,61 @@ export function wineEnv(extra = {}) {
   return { ...process.env, WINEPREFIX: winePrefix, WINEDEBUG: '-all', WINEDLLOVERRIDES: 'mscoree,mshtml=', ...extra };
 }
 
-let winePrepared = false;
-// Makes the shared prefix usable by many runs at once: a prefix exists, its wineserver stays up for
-// the whole test run (the session's registry environment would otherwise come back at its next start),
-// the registry no longer overrides the per-run LocalAppData and USERPROFILE, and the known Downloads
-// folder comes from the environment. Idempotent; the runner script does it once before all files.
+let winePrepared = null;
+let wineKeeper = null;
+// Makes the shared prefix usable by many runs at once: a prefix exists, the registry no longer overrides
+// the per-run LocalAppData and USERPROFILE, and the known Downloads folder comes from the environment.
+//
+// The overrides are values of the session's "Volatile Environment", which wine writes again whenever a
+// new wineserver session starts, and which then win over the environment a program is started with: every
+// Host of such a session would keep its preferences in the one folder of the prefix
+// (C:\users\…\AppData\Local\Quorvane), shared by every test. So this process first joins the session
+// with a keeper (an idle cmd that lives as long as this process) and only then removes the values: the
+// session cannot end, and its registry cannot come back, while this process starts Hosts in it. The
+// wineserver that is running may be a short-lived one left by an earlier run (then `wineserver -p` cannot
+// make it stay); the keeper holds it either way. Resolves when done; each process does it once.
 export function prepareWine() {
-  if (winePrepared || !isWine) return;
-  winePrepared = true;
-  const env = wineEnv();
-  const run = (args) => spawnSync(args[0], args.slice(1), { env, stdio: 'ignore', timeout: 180_000 });
-  if (!existsSync(join(winePrefix, 'system.reg'))) {
-    mkdirSync(dirname(winePrefix), { recursive: true });
-    run(['wineboot', '--init']);
-    run(['wineserver', '-w']);
-  }
-  if (process.env.BRANTELO_WINE_READY === winePrefix) return;
-  run(['wineserver', '-p60']);
-  for (const v of ['LOCALAPPDATA', 'USERPROFILE']) run(['wine', 'reg', 'delete', VOLATILE, '/v', v, '/f']);
-  run(['wine', 'reg', 'add', SHELL_FOLDERS, '/v', DOWNLOADS_ID, '/t', 'REG_EXPAND_SZ', '/d', `%${DOWNLOADS_VAR}%`, '/f']);
+  if (!isWine) return Promise.resolve();
+  winePrepared ??= (async () => {
+    const env = wineEnv();
+    const run = (args) => spawnSync(args[0], args.slice(1), { env, stdio: 'ignore', timeout: 180_000 });
+    if (!existsSync(join(winePrefix, 'system.reg'))) {
+      mkdirSync(dirname(winePrefix), { recursive: true });
+      run(['wineboot', '--init']);
+      run(['wineserver', '-w']);
+    }
+    await keepWineSession(env);
+    for (const v of ['LOCALAPPDATA', 'USERPROFILE']) run(['wine', 'reg', 'delete', VOLATILE, '/v', v, '/f']);
+    run(['wine', 'reg', 'add', SHELL_FOLDERS, '/v', DOWNLOADS_ID, '/t', 'REG_EXPAND_SZ', '/d', `%${DOWNLOADS_VAR}%`, '/f']);
+  })();
+  return winePrepared;
+}
+
+// Starts the keeper and resolves once it runs inside the session. It reads its commands from a pipe of
+// this process, so it also ends when this process ends without cleaning up.
+function keepWineSession(env) {
+  return new Promise((res, rej) => {
+    const keeper = spawn('wine', ['cmd'], { env, stdio: ['pipe', 'pipe', 'ignore'] });
+    let out = '';
+    const timer = setTimeout(() => rej(new Error('the wine session keeper did not start')), 180_000);
+    keeper.on('error', (e) => {
+      clearTimeout(timer);
+      rej(e);
+    });
+    keeper.stdout.on('data', (d) => {
+      out += d;
+      if (!out.includes('qvr-keeper-ready')) return;
+      clearTimeout(timer);
+      keeper.stdout.removeAllListeners('data');
+      keeper.stdout.resume();
+      keeper.stdout.unref?.();
+      keeper.stdin.unref?.();
+      keeper.unref();
+      wineKeeper = keeper;
+      res();
+    });
+    keeper.stdin.write('echo qvr-keeper-ready\r\n');
+  });
 }
 
 // ---- starting and stopping the Host
@@ -112,9 +148,36 @@ process.on('exit', () => {
       rmSync(r, { recursive: true, force: true });
     } catch {}
   }
+  try {
+    wineKeeper?.kill('SIGKILL');
+  } catch {}
 });
 for (const sig of ['SIGINT', 'SIGTERM']) {
   process.once(sig, () => process.exit(130));
+}
+
+// Each test's Hosts have folders of their own (home, data folder, Downloads), made when the Host starts
+// and removed, its Hosts ended first, when the test ends, passed or failed. A Host started outside a test
+// (in a file's before hook, shared by its tests) keeps its folders until the process ends. Only in a test
+// run: the benchmarks and tools that start Hosts load this file too.
+let testHosts = null;
+const underTestRunner = !!process.env.NODE_TEST_CONTEXT || /\.test\.m?js$/.test(process.argv[1] || '');
+if (underTestRunner) {
+  const { beforeEach, afterEach } = await import('node:test');
+  beforeEach(() => {
+    testHosts = [];
+  });
+  afterEach(async () => {
+    const hosts = testHosts || [];
+    testHosts = null;
+    for (const h of hosts) await h.stop();
+    for (const h of hosts) removeFolders(h.dirs.root);
+  });
+}
+
+function removeFolders(root) {
+  rmSync(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+  tempRoots.delete(root);
 }
 
 // Unix processes of the program under wine other than the one spawned (normally none: wine runs the
@@ -144,7 +207,7 @@ function isOurs(pid, root) {
 // Starts the Host. Returns { port, key, url, proc, dirs, exited, stop(), stdout() }.
 // prepare(dirs), when given, runs before the program starts (e.g. to place files beside the copy).
 export async function startHost({ args = ['--no-window'], env = {}, copyProgram = false, prepare } = {}) {
-  prepareWine();
+  await prepareWine();
   const root = mkdtempSync(join(os.tmpdir(), 'brantelo-host-'));
   tempRoots.add(root);
   const home = join(root, 'home');
@@ -229,8 +292,8 @@ export async function startHost({ args = ['--no-window'], env = {}, copyProgram 
         } catch {}
       }
     },
-    // Ends the Host (if it still runs) and waits for its exit. Removes nothing: the temporary
-    // folders go when the test process exits.
+    // Ends the Host (if it still runs) and waits for its exit. Removes nothing: the folders go when the
+    // test that started the Host ends (see above), so a Host started after it may use its data folder.
     async stop() {
       host.kill();
       liveHosts.delete(host);
@@ -239,6 +302,7 @@ export async function startHost({ args = ['--no-window'], env = {}, copyProgram 
     },
   };
   liveHosts.add(host);
+  testHosts?.push(host);
 
   await new Promise((res, rej) => {
     const timer = setTimeout(() => {

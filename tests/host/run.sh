@@ -37,10 +37,11 @@ if [[ "$program" == *.exe ]]; then
     wineboot --init >/dev/null 2>&1 || true
     wineserver -w
   fi
-  # One wineserver for the whole run; the harness adjusts the prefix's registry once per server.
+  # One wineserver for the whole run (when none runs yet); each test process also holds the session it
+  # prepared (see prepareWine in harness.mjs), so the prefix's registry is adjusted in the session its
+  # Hosts run in.
   wineserver -p || true
   node -e "import('$repo/tests/host/harness.mjs').then((h) => h.prepareWine())"
-  export BRANTELO_WINE_READY="$WINEPREFIX"
   status=0
   run_all "$@" || status=$?
   wineserver -k || true

@@ -402,6 +402,9 @@ test('no service: down, not configured, or with a certificate that is not truste
     for (const [address, status, json] of cases) {
       const ctx = await startOn(data, address);
       try {
+        // The version reply tells the page at once whether an address is set (a valid one, reachable or not).
+        const version = await request(ctx.host, { path: '/version', cookie: ctx.session.cookie, fetchSite: 'same-origin' });
+        assert.equal(JSON.parse(version.text).support, json.error !== 'not_configured', address);
         const res = await post(ctx, { file: 'abc', name: 'a.pdf' });
         assert.equal(res.status, status, address);
         assert.deepEqual(res.json, json, address);

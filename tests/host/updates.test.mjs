@@ -135,7 +135,7 @@ test('without update files the built-in page is in force and nothing is skipped'
   const h = await hostWith();
   try {
     const v = await version(h);
-    assert.equal(v.text, '{"program":"2.0.0","page":"2.0.0","api":2,"update":null,"skipped":[]}');
+    assert.equal(v.text, '{"program":"2.0.0","page":"2.0.0","api":2,"update":null,"skipped":[],"support":false}');
   } finally {
     await h.host.stop();
   }
@@ -149,7 +149,7 @@ test('updates not newer than the program are ignored without a report', async ()
   });
   try {
     const v = await version(h);
-    assert.equal(v.text, '{"program":"2.0.0","page":"2.0.0","api":2,"update":null,"skipped":[]}');
+    assert.equal(v.text, '{"program":"2.0.0","page":"2.0.0","api":2,"update":null,"skipped":[],"support":false}');
     const css = await get(h, '/app.css');
     assert.notEqual(css.text, '/* 2.0.0 */');
     assert.deepEqual(css.body, (await builtinFiles())['/app.css'].body);
@@ -194,7 +194,7 @@ test('the newest valid update of both folders is in force; with equal versions t
       const w = c.want;
       assert.equal(
         v.text,
-        `{"program":"2.0.0","page":"${w.version}","api":2,"update":{"version":"${w.version}","file":"${w.file}","note":${jsonText(w.note)}},"skipped":[]}`,
+        `{"program":"2.0.0","page":"${w.version}","api":2,"update":{"version":"${w.version}","file":"${w.file}","note":${jsonText(w.note)}},"skipped":[],"support":false}`,
         c.what,
       );
       assert.equal((await get(h, '/app.css')).text, w.css, c.what);
@@ -341,7 +341,7 @@ test('--no-updates serves the built-in page although update files are present', 
   );
   try {
     const v = await version(h);
-    assert.equal(v.text, '{"program":"2.0.0","page":"2.0.0","api":2,"update":null,"skipped":[]}');
+    assert.equal(v.text, '{"program":"2.0.0","page":"2.0.0","api":2,"update":null,"skipped":[],"support":false}');
     assert.notEqual((await get(h, '/app.css')).text, 'updated');
   } finally {
     await h.host.stop();
@@ -446,7 +446,7 @@ test('/update refuses what the check refuses, with its message, and changes noth
       checkFramed(assert, res, { status: 422, type: TEXT_PLAIN, text: `Обновление не принято: ${reason}.` });
     }
     const v = await version(h);
-    assert.equal(v.text, '{"program":"2.0.0","page":"2.0.0","api":2,"update":null,"skipped":[]}');
+    assert.equal(v.text, '{"program":"2.0.0","page":"2.0.0","api":2,"update":null,"skipped":[],"support":false}');
     assert.equal(existsSync(join(h.host.dirs.program, storedName('2.3.0'))), false);
   } finally {
     await h.host.stop();

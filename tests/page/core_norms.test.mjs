@@ -1,54 +1,32 @@
 // Classification against the rank held, the time standards and the completion of ranks from the time.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { loadDomain } from './load.mjs';
 import { repoRoot } from '../../tools/page.mjs';
 
 const { Core } = loadDomain();
 const plain = (x) => JSON.parse(JSON.stringify(x));
 
-// The four tables as published in the reference tables in ../shared: the Markdown file there that
-// holds the `M50` heading, each table introduced by a line that starts with its name in backticks.
-// A git worktree of the repository looks beside the main checkout, whose folder holds the common git folder.
-function sharedDir() {
-  const here = join(repoRoot, '..', 'shared');
-  if (existsSync(here)) return here;
-  const common = execFileSync('git', ['rev-parse', '--path-format=absolute', '--git-common-dir'], {
-    cwd: repoRoot,
-    encoding: 'utf8',
-  });
-  return join(dirname(common.trim()), '..', 'shared');
-}
+// The four tables as published, kept in the repository as one CSV file: a header line (table, event, then
+// the nine rank columns) and one line per table and event. See tests/fixtures/time_standards/README.md.
+const STANDARDS_CSV = join(repoRoot, 'tests', 'fixtures', 'time_standards', 'standards_2026.csv');
 
 function referenceTables() {
-  const dir = sharedDir();
-  const file = readdirSync(dir)
-    .filter((n) => n.endsWith('.md'))
-    .map((n) => readFileSync(join(dir, n), 'utf8'))
-    .find((text) => /^`M50` \(/m.test(text));
-  assert.ok(file, 'a Markdown file with the M50 table in ../shared');
+  const [head, ...lines] = readFileSync(STANDARDS_CSV, 'utf8').trimEnd().split('\n');
+  const header = head.split(',');
+  assert.deepEqual(header.slice(0, 2), ['table', 'event'], 'the header of the reference tables');
   const tables = {};
-  let current = null;
-  for (const line of file.split('\n')) {
-    const head = /^`([MF](?:25|50))` \(/.exec(line);
-    if (head) {
-      current = tables[head[1]] = { columns: null, rows: {} };
-      continue;
-    }
-    if (!current) continue;
-    if (!line.startsWith('|')) {
-      if (current.columns) current = null;
-      continue;
-    }
-    const cells = line
-      .slice(1, line.lastIndexOf('|'))
-      .split('|')
-      .map((c) => c.trim());
-    if (cells[0] === 'Event') current.columns = cells.slice(1);
-    else if (!/^-+$/.test(cells[0])) current.rows[cells[0]] = cells.slice(1).map(Number);
+  for (const line of lines) {
+    const [name, event, ...cells] = line.split(',');
+    assert.equal(cells.length, header.length - 2, `${name} ${event}: one cell per column`);
+    const table = (tables[name] ??= { columns: header.slice(2), rows: {} });
+    assert.ok(!(event in table.rows), `${name} ${event} once`);
+    table.rows[event] = cells.map((c) => {
+      assert.match(c, /^\d+$/, `${name} ${event}: a whole number`);
+      return Number(c);
+    });
   }
   return tables;
 }

@@ -360,3 +360,76 @@ test('lines parsed in pieces as they are read give what parsing them at once giv
   }
   assert.deepEqual(plain(lineParser().end()), parse([]));
 });
+
+test('lines read page by page under a file name: the same records, each with its file and page', () => {
+  const protocols = [...Object.values(P).filter(Array.isArray), DAY, fuzzLines(3000, 7)];
+  let x = 5;
+  const rnd = (n) => ((x = (x * 1103515245 + 12345) >>> 0), x % n);
+  const bare = (r) => {
+    const copy = { ...r };
+    delete copy.file;
+    delete copy.page;
+    return copy;
+  };
+  for (const lines of protocols) {
+    const whole = parse(lines);
+    const parser = lineParser('Протокол.pdf');
+    let pages = 0;
+    for (let at = 0; at < lines.length;) {
+      const n = 1 + rnd(9);
+      parser.add(lines.slice(at, at + n), ++pages);
+      at += n;
+    }
+    const out = plain(parser.end());
+    assert.deepEqual(
+      [out.rows.map(bare), out.misses, out.dsq.map(bare), out.dns.map(bare)],
+      [whole.rows, whole.misses, whole.dsq, whole.dns],
+    );
+    assert.deepEqual(
+      out.missAt.map((m) => m.text),
+      out.misses,
+    );
+    for (const kind of ['rows', 'dsq', 'dns', 'missAt']) {
+      const seen = out[kind].map((r) => r.page);
+      assert.ok(
+        out[kind].every((r) => r.file === 'Протокол.pdf' && r.page >= 1 && r.page <= pages),
+        kind,
+      );
+      assert.deepEqual(
+        seen,
+        seen.slice().sort((a, b) => a - b),
+        `${kind}: pages in reading order`,
+      );
+    }
+  }
+});
+
+// Lines gathered from the public material of real protocols: a masters protocol with surnames not in
+// capitals and decimal commas, places without their full stop, a status line ending with a time.
+test('a protocol of lines the row grammar cannot read: every one of them is listed', () => {
+  const lines = [
+    'Открытый чемпионат по плаванию среди ветеранов',
+    'Бассейн 25 м',
+    'Дистанция 3, Женщины, 50m Вольный стиль',
+    '1 Иванова Ольга 1979 - "Дельфин" Екатеринбург 31,02',
+    '2 Терехова Нина 1982 - "РеСтарт" Первоуральск 34,11',
+    '3.  КУЗНЕЦОВА Анна  1985  I  Кроль  г. Омск  35.40  II  400',
+    '4  СОКОЛОВА Вера  1984  Кроль  г. Омск  36.10',
+    'DSQ  ВОЛКОВА Пётр  1981  II  Кроль  г. Канск  40.04',
+    'Возрастная группа 40-44  1980-1984',
+  ];
+  const out = parse(lines);
+  assert.deepEqual(
+    out.rows.map((r) => [r.place, r.name, r.club, r.city, r.time, r.gotRaw]),
+    [[3, 'КУЗНЕЦОВА Анна', 'Кроль', 'г. Омск', '35.40', 'II']],
+  );
+  assert.deepEqual(out.misses, [
+    '1 Иванова Ольга 1979 - "Дельфин" Екатеринбург 31,02',
+    '2 Терехова Нина 1982 - "РеСтарт" Первоуральск 34,11',
+    '4  СОКОЛОВА Вера  1984  Кроль  г. Омск  36.10',
+  ]);
+  assert.deepEqual(
+    out.dsq.map((e) => [e.name, e.club, e.city]),
+    [['ВОЛКОВА Пётр', 'Кроль', 'г. Канск']],
+  );
+});

@@ -208,10 +208,12 @@ test('the working patterns find the same matches as the patterns as written', ()
     if (JSON.stringify(a) !== JSON.stringify(b)) assert.fail(`${what} differs on ${JSON.stringify(line)}`);
   };
   const found = (m) => (m ? [m.index, ...m] : null);
+  const FIELDS = ['place', 'name', 'dob', 'held', 'club', 'time', 'got', 'points'];
+  const fields = (m) => (m ? Object.fromEntries(FIELDS.map((k, i) => [k, m[i + 1]])) : null);
   for (const line of lines) {
     const a = ref.row.exec(line);
     if (a) rows++;
-    same('row grammar', line, a ? [...a] : null, G.rowMatch(line));
+    same('row grammar', line, fields(a), G.rowMatch(line));
     same('name', line, found(ref.name.exec(line)), found(G.NAME_RE.exec(line)));
     same('status', line, found(ref.status.exec(line)), found(G.DSQ_IND_RE.exec(line)));
     same('status tail', line, found(ref.statusTail.exec(line)), found(G.DSQ_TAIL_RE.exec(line)));
@@ -705,8 +707,10 @@ test('result lines of the protocol', () => {
   // A place without its full stop: with two digits the line is no result row but an unrecognised line.
   const twelve = parse([HEAD, '12  ИВАНОВ Иван  2010  МСДЮСШОР  г. Омск  1:02.34']);
   assert.deepEqual([twelve.rows, twelve.misses], [[], ['12  ИВАНОВ Иван  2010  МСДЮСШОР  г. Омск  1:02.34']]);
-  // With one digit the grammar reads the digit as the start of the name.
-  assert.equal(rowOf('7  ИВАНОВ Иван  2010  Кроль  1:02.34').name, '7 ИВАНОВ Иван');
+  // With one digit the grammar would read the digit as the start of the name; a name never begins with
+  // a digit, so the line is an unrecognised line too.
+  const seven = parse([HEAD, '7  ИВАНОВ Иван  2010  Кроль  1:02.34']);
+  assert.deepEqual([seven.rows, seven.misses], [[], ['7  ИВАНОВ Иван  2010  Кроль  1:02.34']]);
 });
 
 test('record codes learned from the protocol', () => {
@@ -865,4 +869,99 @@ test('odd input never throws', () => {
   );
   assert.equal(out.rows[0].time, '1:00.00');
   assert.deepEqual(parse(odd), out, 'the same input gives the same output');
+});
+
+test('lines that look like results are never dropped without a trace', () => {
+  // [line, what it gives: a row's fields, 'miss', or 'dropped']
+  const cases = [
+    // A place without its full stop, whatever the number of digits: no name begins with a digit.
+    ['7  ИВАНОВ Иван  2010  I  Юность  г. Омск  1:00.12', 'miss'],
+    ['7 ИВАНОВ Иван 2010 I Юность г. Омск 1:00.12', 'miss'],
+    ['123  ИВАНОВ Иван  2010  Юность  г. Омск  1:00.12', 'miss'],
+    ['7.  ИВАНОВ Иван  2010  I  Юность  г. Омск  1:00.12', { place: 7, name: 'ИВАНОВ Иван', time: '1:00.12' }],
+    ['  ИВАНОВ Иван  2010  Юность  г. Омск  1:00.12', { place: '', name: 'ИВАНОВ Иван', club: 'Юность' }],
+    // A surname not in capitals or a decimal comma: the row grammar stays as it is, the judge sees the line.
+    ['2.  Терехов Борис  2019  I  СК «Легенда»  г. Домодедово  36,50', 'miss'],
+    ['2 Терехова Нина 1982 - "РеСтарт" Первоуральск 34,11', 'miss'],
+    ['Терехова Нина  01.02.1982  РеСтарт  1:02,11  I', 'miss'],
+    ['Терехова Нина  1982  РеСтарт  1:02.11', { name: 'Терехова Нина', club: 'РеСтарт', time: '1:02.11' }],
+    [
+      '2.  Терехов Борис  2019  I  СК «Легенда»  г. Домодедово  36.50',
+      { place: 2, name: 'Терехов Борис', club: 'СК «Легенда»', city: 'г. Домодедово', time: '36.50' },
+    ],
+    // Lines that are no results stay dropped: no birth year, no time after it, a year inside a date.
+    ['Терехова Нина  1982  РеСтарт', 'dropped'],
+    ['Терехова Нина  36,50  1982  РеСтарт', 'dropped'],
+    ['Открытие бассейна 2019  12.03.2026', 'dropped'],
+    ['Итого за 2019 год: 123.5', 'dropped'],
+    ['Норматив 2024  3650', 'dropped'],
+    ['50m:  30.12  100m:  1:02.00  2010', 'dropped'],
+    ['12.03.2026 - 10:00  2019  36,50', 'dropped'],
+  ];
+  for (const [line, want] of cases) {
+    const out = parse([HEAD, line]);
+    if (want === 'miss') assert.deepEqual([out.rows, out.misses], [[], [line.trim()]], line);
+    else if (want === 'dropped') assert.deepEqual([out.rows, out.misses], [[], []], line);
+    else {
+      assert.equal(out.rows.length, 1, line);
+      assert.deepEqual(pick(out.rows[0], Object.keys(want)), want, line);
+      assert.deepEqual(out.misses, [], line);
+    }
+  }
+  // Only within an individual event: before the first heading and in relays such lines are no results.
+  const outside = ['2 Терехова Нина 1982 - "РеСтарт" Первоуральск 34,11'];
+  assert.deepEqual(parse(outside).misses, []);
+  assert.deepEqual(parse(['Дистанция 2, Эстафета 4x50m Вольный стиль', ...outside]).misses, []);
+  // A status line is a status entry, not an unrecognised line.
+  const status = parse([HEAD, 'DNS  Терехова Нина  1982  РеСтарт  34,11']);
+  assert.deepEqual([status.misses, status.dns.length], [[], 1]);
+});
+
+test('a time at the end of a status line is no club and no city', () => {
+  const brief = (e) => [e.name, e.dob, e.curRaw, e.club, e.city, e.raw];
+  const cases = [
+    [
+      'DSQ  ВОЛКОВ Пётр  2011  II  Кроль  г. Канск  40.04',
+      ['ВОЛКОВ Пётр', '2011', 'II', 'Кроль', 'г. Канск', 'ВОЛКОВ Пётр  2011  II  Кроль  г. Канск  40.04'],
+    ],
+    [
+      'DSQ  ВОЛКОВ Пётр  2011  Кроль  г. Канск  II  1:40.04 ',
+      ['ВОЛКОВ Пётр', '2011', '', 'Кроль', 'г. Канск', 'ВОЛКОВ Пётр  2011  Кроль  г. Канск  II  1:40.04'],
+    ],
+    [
+      'DSQ  ВОЛКОВ Пётр  2011  Кроль  г. Канск  40.04  II',
+      ['ВОЛКОВ Пётр', '2011', '', 'Кроль', 'г. Канск', 'ВОЛКОВ Пётр  2011  Кроль  г. Канск  40.04  II'],
+    ],
+    [
+      'DNS  ВОЛКОВ Пётр  2011  Кроль  40.04',
+      ['ВОЛКОВ Пётр', '2011', '', 'Кроль', '', 'ВОЛКОВ Пётр  2011  Кроль  40.04'],
+    ],
+    ['DNF  ВОЛКОВ Пётр  2011  40.04', ['ВОЛКОВ Пётр', '2011', '', '', '', 'ВОЛКОВ Пётр  2011  40.04']],
+    [
+      'DSQ  ВОЛКОВ Пётр  Кроль  г. Канск  40.04',
+      ['ВОЛКОВ Пётр', '', '', 'Кроль', 'г. Канск', 'ВОЛКОВ Пётр  Кроль  г. Канск  40.04'],
+    ],
+    // Lines that stay as they are: no time at the end, or a number that is no time.
+    [
+      'DSQ  ВОЛКОВ Пётр  2011  Кроль  г. Канск',
+      ['ВОЛКОВ Пётр', '2011', '', 'Кроль', 'г. Канск', 'ВОЛКОВ Пётр  2011  Кроль  г. Канск'],
+    ],
+    [
+      'DSQ  ВОЛКОВ Пётр  2011  Кроль  г. Канск  2',
+      ['ВОЛКОВ Пётр', '2011', '', 'Кроль г. Канск', '2', 'ВОЛКОВ Пётр  2011  Кроль  г. Канск  2'],
+    ],
+    ['DSQ  ВОЛКОВ Пётр  2011  СШ-40.04', ['ВОЛКОВ Пётр', '2011', '', 'СШ-40.04', '', 'ВОЛКОВ Пётр  2011  СШ-40.04']],
+  ];
+  for (const [line, want] of cases) {
+    const out = parse([HEAD, line]);
+    const entry = [...out.dsq, ...out.dns];
+    assert.equal(entry.length, 1, line);
+    assert.deepEqual(brief(entry[0]), want, line);
+  }
+  const relay = parse(['Дистанция 2, Эстафета 4x50m Вольный стиль', 'DSQ  Кроль 1  г. Канск  2:10.00']).dsq[0];
+  // (A settlement at the very start of the text stays the club, as splitClubCity reads it.)
+  assert.deepEqual(
+    [relay.name, relay.club, relay.city, relay.raw],
+    ['Кроль 1', 'г. Канск', '', 'Кроль 1  г. Канск  2:10.00'],
+  );
 });

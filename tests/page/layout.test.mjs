@@ -68,7 +68,11 @@ test('the shape: one declaration, exactly the names it returns, nothing more', a
     ['base.js', base + '\nconst extra = 1;\n', /one top-level statement expected/],
     ['base.js', base.replace('const Base = (() => {', 'const { Base } = (() => {'), /but the file offers \{ Base \}/],
     ['core_rows.js', lastReturn(rows, 'return { rowMatch,'), /returns \{ rowMatch,/],
-    ['core_rows.js', rows.replace('\n// Uses: Base, Grammar\n', '\n'), /the second line is "\/\/ Uses:/],
+    [
+      'core_rows.js',
+      rows.replace('\n// Uses: Base, Grammar, RANKS, YOUTH_RANKS\n', '\n'),
+      /the second line is "\/\/ Uses:/,
+    ],
     [
       'core_files.js',
       source('core_files.js').replace('const { rx,', 'let unused = 0;\n  const { rx,'),

@@ -3,10 +3,10 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { loadDomain } from './load.mjs';
-import { DAY, MORNING, PLAIN, HEADLESS } from '../fixtures/results_protocols.mjs';
+import { DAY, MORNING, PLAIN, HEADLESS, DOUBTFUL } from '../fixtures/results_protocols.mjs';
 import { libreOffice, python, tempDir, writeBytes, cacheMismatches, colName } from './xlsx_check.mjs';
 
-const { buildWorkbook, makeSheets, XL, Core } = loadDomain();
+const { buildWorkbook, countResults, makeSheets, lineParser, XL, Core } = loadDomain();
 
 const CASES = [
   { id: 'off', input: [DAY, MORNING], opts: {} },
@@ -169,4 +169,63 @@ print(json.dumps(res))
   });
   assert.match(out[0]['Все результаты'].filter, /^A1:N\d+$/);
   assert.equal(out[1]['По клубам'].merges.includes('W4:W5'), true);
+});
+
+// openpyxl's view of each sheet's layout, and the layout the sheet descriptions ask for.
+const LAYOUT_PY = `
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.stdin.read().strip())
+book = {}
+for ws in wb.worksheets:
+    book[ws.title] = {"merges": sorted(str(m) for m in ws.merged_cells.ranges), "freeze": ws.freeze_panes,
+      "widths": {k: v.width for k, v in ws.column_dimensions.items() if v.customWidth},
+      "heights": {str(k - 1): v.height for k, v in ws.row_dimensions.items() if v.customHeight},
+      "filter": ws.auto_filter.ref, "landscape": ws.page_setup.orientation == "landscape"}
+print(json.dumps(book))
+`;
+
+test('"Проверка": LibreOffice and openpyxl read the sheet of results to look at again', () => {
+  const parser = lineParser('Утро.pdf');
+  parser.add(DOUBTFUL.slice(0, 12), 1);
+  parser.add(DOUBTFUL.slice(12), 2);
+  const res = countResults([DOUBTFUL], { youth: true }, Core.parseFiles([DOUBTFUL], [parser.end()]));
+  const { sheets } = makeSheets(
+    res.meta,
+    res.rows,
+    res.dsq,
+    res.dns,
+    Object.assign({ youth: true }, { dups: res.dups, reprint: res.reprint, youthInfo: res.youthInfo }),
+  );
+  const file = writeBytes(dir, 'check.xlsx', res.bytes);
+  const [got] = libreOffice([{ file }]);
+  assert.deepEqual(Object.keys(got.sheets), [
+    'П.10 Итог',
+    'По клубам',
+    'Выполнившие',
+    'Дисквалификации',
+    'Неявки',
+    'Все результаты',
+    'Проверка',
+  ]);
+  const described = JSON.parse(JSON.stringify(sheets));
+  assert.deepEqual(cacheMismatches(described, got.sheets), []);
+  for (const sheet of described) assert.deepEqual(got.sheets[sheet.name], expectedCells(sheet), sheet.name);
+  const check = got.sheets['Проверка'];
+  assert.deepEqual(
+    [check.A2, check.C2, check.D2, check.E2, check.F2, check.H2, check.I2],
+    [4, 'КОТОВ Денис', '1:07.00', 'КМС', 'I', 'Утро.pdf', 1],
+  );
+  assert.equal(check.C8, '12');
+  assert.equal(check.I8, 2);
+
+  const layout = JSON.parse(python(LAYOUT_PY, file));
+  const s = described[6];
+  assert.deepEqual(layout['Проверка'], {
+    merges: [...s.merges].sort(),
+    freeze: 'A2',
+    widths: Object.fromEntries(s.cols.map((w, k) => [colName(k), w])),
+    heights: Object.fromEntries(Object.entries(s.heights)),
+    filter: 'A1:I8',
+    landscape: true,
+  });
 });

@@ -271,6 +271,29 @@ test('the fixed tables', () => {
   ]);
 });
 
+test('the clause-7 group columns: oldest first, and the youth groups named by their ages only when both are ticked', () => {
+  const cases = [
+    [['y1213'], ['Юноши', 'Девушки']],
+    [
+      ['a14', 'y1213'],
+      ['Мужчины', 'Женщины', 'Юноши', 'Девушки'],
+    ],
+    [
+      ['y1213', 'y1415', 'j1618'],
+      ['Юниоры', 'Юниорки', 'Юноши 14–15', 'Девушки 14–15', 'Юноши 12–13', 'Девушки 12–13'],
+    ],
+    [[], []],
+    ['y1213', []],
+    [null, []],
+  ];
+  for (const [ids, want] of cases) assert.deepEqual(plain(Roster.groupColumns(ids)), want, JSON.stringify(ids));
+  // Each athlete's column is one of them.
+  const athletes = [12, 14, 17].flatMap((age) => ['М', 'Ж'].map((sex) => ({ age, sex, club: 'К', rank: 'I' })));
+  const ids = ['y1213', 'y1415', 'j1618'];
+  Roster.compute(athletes, ids);
+  assert.deepEqual(athletes.map((a) => a.groupCol).sort(), plain(Roster.groupColumns(ids)).sort());
+});
+
 test('suggestGroups', () => {
   const ages = (...xs) => xs.map((age) => ({ age }));
   const cases = [

@@ -272,8 +272,10 @@ print(json.dumps([len(openpyxl.load_workbook(p).worksheets) for p in json.load(s
       JSON.stringify(paths),
     ),
   );
+  // Results workbooks have six sheets, and a seventh ("Проверка") when some result is to be looked at
+  // again; roster workbooks have three.
   assert.ok(
-    opened.every((n) => n === 6 || n === 3),
+    opened.every((n) => n === 6 || n === 7 || n === 3),
     JSON.stringify(opened),
   );
   const some = [0, 1, 2, 3, packages.length - 1].map((i) => paths[i]);

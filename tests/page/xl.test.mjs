@@ -5,7 +5,7 @@ import zlib from 'node:zlib';
 import { loadDomain } from './load.mjs';
 import { readZip, partText, python, libreOffice, tempDir, writeBytes } from './xlsx_check.mjs';
 
-const { XL, ref } = loadDomain();
+const { XL } = loadDomain();
 
 const DECL = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
 const MAIN = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main';
@@ -38,7 +38,6 @@ test('column letters and cell references are bijective base 26', () => {
   ];
   for (const [[r, c], text] of refs) {
     assert.equal(XL.ref(r, c), text);
-    assert.equal(ref(r, c), text);
   }
 });
 

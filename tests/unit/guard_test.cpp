@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/routes.h"
@@ -168,6 +171,17 @@ TEST(Guard, ChecksActions) {
         EXPECT_EQ(action_allowed(st, request("POST", "/save", "", c.headers)), c.want) << c.label;
 }
 
+namespace {
+
+// The listed row of that method and path, or none.
+const Route* listed(std::string_view method, std::string_view path) {
+    for (const Route& row : route_table())
+        if (row.method == method && row.path == path) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
 TEST(Routes, ChoosesHandlers) {
     AssetTable table = {{"/", "", nullptr, "text/html; charset=utf-8"},
                         {"/app.js", "", nullptr, "text/javascript; charset=utf-8"},
@@ -175,38 +189,95 @@ TEST(Routes, ChoosesHandlers) {
     struct Case {
         const char* method;
         const char* path;
-        RouteKind want;
+        const Route* want;
     };
     const Case cases[] = {
-        {"GET", "/", RouteKind::asset},
-        {"GET", "/app.js", RouteKind::asset},
-        {"GET", "/prefs.js", RouteKind::asset},  // the asset table comes first
-        {"GET", "/APP.JS", RouteKind::not_found},
-        {"GET", "/index.html", RouteKind::not_found},
-        {"GET", "/events", RouteKind::events},
-        {"GET", "/version", RouteKind::version},
-        {"GET", "/support", RouteKind::support_get},
-        {"GET", "/save", RouteKind::allow_post},
-        {"GET", "/prefs", RouteKind::allow_post},
-        {"POST", "/save", RouteKind::save},
-        {"POST", "/open", RouteKind::open},
-        {"POST", "/update", RouteKind::update},
-        {"POST", "/prefs", RouteKind::prefs},
-        {"POST", "/support", RouteKind::support_post},
-        {"POST", "/version", RouteKind::allow_get},
-        {"POST", "/app.js", RouteKind::allow_get},
-        {"POST", "/nothing", RouteKind::not_found},
-        {"PUT", "/support", RouteKind::allow_post},
-        {"HEAD", "/", RouteKind::allow_get},
-        {"OPTIONS", "/events", RouteKind::allow_get},
-        {"DELETE", "/x", RouteKind::not_found},
-        {"GET", "/save/", RouteKind::not_found},
+        {"GET", "/", &kPageFileRoute},
+        {"GET", "/app.js", &kPageFileRoute},
+        {"GET", "/prefs.js", &kPageFileRoute},  // the asset table comes first
+        {"GET", "/APP.JS", &kNotFoundRoute},
+        {"GET", "/index.html", &kNotFoundRoute},
+        {"GET", "/events", listed("GET", "/events")},
+        {"GET", "/version", listed("GET", "/version")},
+        {"GET", "/support", listed("GET", "/support")},
+        {"GET", "/save", &kAllowPostRoute},
+        {"GET", "/prefs", &kAllowPostRoute},
+        {"POST", "/save", listed("POST", "/save")},
+        {"POST", "/open", listed("POST", "/open")},
+        {"POST", "/update", listed("POST", "/update")},
+        {"POST", "/prefs", listed("POST", "/prefs")},
+        {"POST", "/support", listed("POST", "/support")},
+        {"POST", "/version", &kAllowGetRoute},
+        {"POST", "/app.js", &kAllowGetRoute},
+        {"POST", "/nothing", &kNotFoundRoute},
+        {"PUT", "/support", &kAllowPostRoute},
+        {"HEAD", "/", &kAllowGetRoute},
+        {"OPTIONS", "/events", &kAllowGetRoute},
+        {"DELETE", "/x", &kNotFoundRoute},
+        {"GET", "/save/", &kNotFoundRoute},
     };
     for (const Case& c : cases) {
+        ASSERT_NE(c.want, nullptr) << c.method << " " << c.path << " is not listed";
         const Asset* a = nullptr;
-        EXPECT_EQ(decide_route(table, c.method, c.path, &a).kind, c.want) << c.method << " " << c.path;
+        EXPECT_EQ(&decide_route(table, c.method, c.path, &a), c.want) << c.method << " " << c.path;
         EXPECT_EQ(a != nullptr, find_asset(table, c.path) != nullptr);
     }
     AssetTable without_prefs(table.begin(), table.begin() + 2);
-    EXPECT_EQ(decide_route(without_prefs, "GET", "/prefs.js", nullptr).kind, RouteKind::prefs_js);
+    EXPECT_EQ(&decide_route(without_prefs, "GET", "/prefs.js", nullptr), listed("GET", "/prefs.js"));
+}
+
+TEST(Routes, EachRowCarriesItsChecksAndBodyLimit) {
+    struct Row {
+        const char* method;
+        const char* path;
+        bool action;
+        std::uint64_t body_limit;
+    };
+    const Row rows[] = {
+        {"GET", "/events", false, 0},           {"GET", "/version", false, 0},
+        {"GET", "/support", false, 0},          {"GET", "/prefs.js", false, 0},
+        {"POST", "/save", true, 67'108'864},    {"POST", "/open", true, 0},
+        {"POST", "/update", true, 16'777'216},  {"POST", "/prefs", true, 0},
+        {"POST", "/support", true, 10'502'144},
+    };
+    ASSERT_EQ(route_table().size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Route& row = route_table()[i];
+        SCOPED_TRACE(std::string(rows[i].method) + " " + rows[i].path);
+        EXPECT_EQ(row.method, rows[i].method);
+        EXPECT_EQ(row.path, rows[i].path);
+        EXPECT_EQ(row.action, rows[i].action);
+        EXPECT_EQ(row.body_limit, rows[i].body_limit);
+        // The event stream is the one row that keeps its connection; every other row answers through
+        // its handler.
+        const bool streams = row.path == "/events";
+        EXPECT_EQ(row.stream != nullptr, streams);
+        EXPECT_EQ(row.handle != nullptr, !streams);
+        // Only the support form answers an unreadable body in its own form.
+        EXPECT_EQ(row.refuse_body != nullptr, row.method == "POST" && row.path == "/support");
+    }
+}
+
+TEST(Routes, FixedAnswersOfTheRowsForWhatIsNotListed) {
+    HostState st;
+    const Request r = request("PUT", "/x", "", {});
+    struct Case {
+        const Route* row;
+        int status;
+        const char* body;
+        const char* headers;
+    };
+    const Case cases[] = {
+        {&kAllowGetRoute, 405, "Метод не разрешён", "Allow: GET\r\n"},
+        {&kAllowPostRoute, 405, "Метод не разрешён", "Allow: POST\r\n"},
+        {&kNotFoundRoute, 404, "Не найдено", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.row->handle, nullptr);
+        const Response got = c.row->handle(r, st);
+        EXPECT_EQ(got.status, c.status);
+        EXPECT_EQ(got.content_type, "text/plain; charset=utf-8");
+        EXPECT_EQ(got.bytes(), c.body);
+        EXPECT_EQ(got.headers, c.headers);
+    }
 }

@@ -112,23 +112,6 @@ TEST(LoopbackSend, HeadAndBodyFromMemoryArriveWholeAndInOrder) {
     }
 }
 
-TEST(LoopbackSend, SendableBytesArriveWholeAndInOrderEveryTime) {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const std::string head = pattern(c.head), bytes = pattern(c.body + 3).substr(3);
-        const platform::SendableBytes body(bytes);
-        // The first send makes the system's copy; the later ones send from it.
-        for (int i = 0; i < 3; ++i) {
-            auto [got, ok] =
-                round_trip([&](const platform::Socket& s) { return platform::send_all(s, head, body); });
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(got.size(), head.size() + bytes.size());
-            EXPECT_TRUE(got == head + bytes);
-        }
-        EXPECT_EQ(body.bytes(), bytes);
-    }
-}
-
 TEST(LoopbackSend, ASendToAClosedPeerFailsWithoutEndingTheProcess) {
     EXPECT_TRUE(platform::net_startup());
     auto listener = platform::listen_loopback(4);
@@ -137,8 +120,7 @@ TEST(LoopbackSend, ASendToAClosedPeerFailsWithoutEndingTheProcess) {
     platform::Socket server = platform::accept_connection(*listener);
     ASSERT_TRUE(server.valid());
     client.close();
-    const std::string bytes = pattern(4'000'000);
-    const platform::SendableBytes body(bytes);
+    const std::string body = pattern(4'000'000);
     // Where the reset is not reported (wine), the send time-out ends the send instead.
     platform::set_send_timeout(server, 2'000);
     EXPECT_FALSE(platform::send_all(server, "HTTP/1.1 200 OK\r\n\r\n", body));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "actions/limits.h"
 #include "actions/support_form.h"
-#include "server/limits.h"
 
 using namespace brantelo;
 

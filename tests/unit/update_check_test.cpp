@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "actions/limits.h"
 #include "actions/update_check.h"
 #include "platform/crypto.h"
-#include "server/limits.h"
 
 namespace brantelo {
 namespace {
@@ -430,7 +430,6 @@ TEST(Version, OrderIsMajorThenMinorThenPatchNumerically) {
             EXPECT_EQ(ordered[i] < ordered[j], i < j);
             EXPECT_EQ(ordered[i] == ordered[j], i == j);
         }
-    EXPECT_EQ(kProgramVersion.text(), "2.0.0");
     EXPECT_EQ((Version{2, 10, 3}).text(), "2.10.3");
 }
 

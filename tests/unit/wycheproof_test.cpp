@@ -2,7 +2,7 @@
 // on Linux, CNG in the Windows build (run under wine here).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -14,10 +14,8 @@
 
 namespace {
 
-std::string vectors_path() {
-    const char* shared = std::getenv("BRANTELO_SHARED");
-    return std::string(shared ? shared : "../shared") + "/vectors/ecdsa_secp256r1_sha256_p1363_test.json";
-}
+// The vectors in the repository, named by the build (tests/fixtures/wycheproof).
+constexpr const char kVectorsFile[] = BRANTELO_WYCHEPROOF_FILE;
 
 // Wine's CNG (through its crypto library) refuses this one valid point-doubling case; real Windows and
 // OpenSSL accept it. The expectation can only excuse a valid case refused, never an invalid one accepted.
@@ -33,7 +31,7 @@ bool running_under_wine() {
 }
 
 TEST(Wycheproof, EveryValidSignatureIsAcceptedAndEveryInvalidOneRefused) {
-    const std::vector<wycheproof::Case> cases = wycheproof::load(vectors_path());
+    const std::vector<wycheproof::Case> cases = wycheproof::load(kVectorsFile);
     ASSERT_EQ(cases.size(), 262u);
     const std::set<int> known_refusals =
         running_under_wine() ? std::set<int>{kWineRefusesPointDoubling} : std::set<int>{};

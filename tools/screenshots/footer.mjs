@@ -1,4 +1,7 @@
 // Screenshot views of the version and update footer.
+/* global window */
+import { linesPdf } from '../../tests/fixtures/pdf_writer.mjs';
+import { DAY } from '../../tests/fixtures/results_protocols.mjs';
 const NOTE = 'Что нового:\n— п.10: разряды по новым нормативам\n— быстрее читаются большие протоколы';
 
 export default [
@@ -41,6 +44,26 @@ export default [
         buffer: Buffer.from('not an update'),
       });
       await page.waitForSelector('#updstatus.err:not([hidden])');
+    },
+  },
+  {
+    // An update chosen while a protocol is loaded: the page asks before the reload resets it.
+    name: 'footer-ask',
+    async prepare(page) {
+      await page.waitForSelector('#appfoot:not([hidden])');
+      await page.waitForFunction(() => !!window.pdfjsLib);
+      await page.setInputFiles('#file', {
+        name: 'Протокол дня.pdf',
+        mimeType: 'application/pdf',
+        buffer: Buffer.from(linesPdf(DAY)),
+      });
+      await page.waitForSelector('#result:not([hidden])');
+      await page.setInputFiles('#updfile', {
+        name: 'Обновление.qvrupd',
+        mimeType: '',
+        buffer: Buffer.from('not an update'),
+      });
+      await page.waitForSelector('#updask[open]');
     },
   },
 ];

@@ -41,4 +41,16 @@ export default [
       await page.click('#outside summary');
     },
   },
+  {
+    // Three groups make clause 7 wider than its box: a coach field reached by the keyboard stands in
+    // view with its number and club at the left.
+    name: 'roster-coach',
+    async prepare(page) {
+      await load(page, ['day1.htm', 'day2.HTML', 'juniors.html']);
+      await page.waitForSelector('#t7 .stuck');
+      await page.locator('#t7 input.coach').nth(2).focus();
+      await page.keyboard.type('4');
+      await page.$eval('#t7', (table) => table.scrollIntoView({ block: 'center' }));
+    },
+  },
 ];

@@ -12,7 +12,7 @@ export default [
     prepare: openDialog,
   },
   {
-    // Filled in, with an attachment, after a refusal (the screenshots' Host has no service address).
+    // Filled in, with an attachment, after a refusal (nothing answers at the screenshots' service address).
     name: 'support-refused',
     async prepare(page) {
       await openDialog(page);
@@ -25,6 +25,21 @@ export default [
       });
       await page.click('#sup-send');
       await page.waitForSelector('#sup-status.err:not([hidden])');
+    },
+  },
+  {
+    // A program without a support address: the form says so at once and its send button is disabled.
+    name: 'support-unconfigured',
+    async prepare(page) {
+      await page.route('**/version', async (route) => {
+        const reply = await route.fetch();
+        const json = { ...(await reply.json()), support: false };
+        await route.fulfill({ response: reply, body: JSON.stringify(json) });
+      });
+      await page.reload({ waitUntil: 'load' });
+      await page.waitForSelector('#appfoot:not([hidden])');
+      await openDialog(page);
+      await page.fill('#sup-email', 'secretary@example.org');
     },
   },
 ];
