@@ -88,9 +88,10 @@ TEST(Handlers, VersionNamesTheProgramThePageAndTheRefusedFiles) {
     EXPECT_TRUE(got.body.starts_with("{\"program\":\"" + version + "\",\"page\":\"" + version +
                                      "\",\"api\":2,\"update\":null,"))
         << got.body;
+    // No support address is set here, and the reply says so.
     EXPECT_TRUE(
         got.body.ends_with(",\"skipped\":[{\"file\":\"old.qvrupd\",\"reason\":\"файл обновления "
-                           "повреждён\"}]}"))
+                           "повреждён\"}],\"support\":false}"))
         << got.body;
 }
 
