@@ -5,7 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { buildUpdate } from '../../tools/qvrupd.mjs';
 import { action, hostPath, hostProgram, isWine, launch, request, startHost, wineEnv } from './harness.mjs';
@@ -15,10 +16,12 @@ const holderProgram = join(dirname(hostProgram), 'tests', 'unit', 'file_holder.e
 const HOLD_MS = 1_500;
 const temporary = /\.tmp-[0-9a-f]{16}$/;
 
-// Starts the holder on the folders; resolves once it watches. stop() ends it and gives the names held.
-async function startHolder(t, root, folders) {
+// Starts the holder on the folders; resolves once it watches. stop() ends it (once, however often it is
+// called) and gives the names held. Its stop file lives in a folder of its own, which outlasts the Host's.
+async function startHolder(t, folders) {
   assert.ok(existsSync(holderProgram), `the holder program is built with the Windows tests: ${holderProgram}`);
-  const stopFile = join(root, 'holder.stop');
+  const own = mkdtempSync(join(tmpdir(), 'brantelo-holder-'));
+  const stopFile = join(own, 'holder.stop');
   const proc = spawn('wine', [holderProgram, String(HOLD_MS), hostPath(stopFile), ...folders.map(hostPath)], {
     env: wineEnv(),
     stdio: ['ignore', 'pipe', 'inherit'],
@@ -32,14 +35,17 @@ async function startHolder(t, root, folders) {
     });
     proc.on('exit', (code) => rej(new Error(`the holder ended (${code}) before it was ready: ${out}`)));
   });
-  const stop = async () => {
-    writeFileSync(stopFile, '');
-    await exited;
-    return out
-      .split(/\r?\n/)
-      .filter((l) => l.startsWith('held '))
-      .map((l) => l.slice(5));
-  };
+  let stopped = null;
+  const stop = () =>
+    (stopped ??= (async () => {
+      writeFileSync(stopFile, '');
+      await exited;
+      rmSync(own, { recursive: true, force: true });
+      return out
+        .split(/\r?\n/)
+        .filter((l) => l.startsWith('held '))
+        .map((l) => l.slice(5));
+    })());
   t.after(stop);
   return { stop };
 }
@@ -48,7 +54,7 @@ test('prefs.txt is replaced although each new file is held for a moment', { skip
   const host = await startHost({ prepare: (dirs) => mkdirSync(dirs.data, { recursive: true }) });
   t.after(() => host.stop());
   const session = await launch(host);
-  const holder = await startHolder(t, host.dirs.root, [host.dirs.data]);
+  const holder = await startHolder(t, [host.dirs.data]);
   const file = join(host.dirs.data, 'prefs.txt');
   const sizes = ['s', 'm', 'l', 'xl'];
   for (let i = 0; i < 10; ++i) {
@@ -100,7 +106,7 @@ test(
     t.after(() => host.stop());
     const session = await launch(host);
     const updates = join(host.dirs.data, 'updates');
-    const holder = await startHolder(t, host.dirs.root, [host.dirs.program, updates]);
+    const holder = await startHolder(t, [host.dirs.program, updates]);
     const res = await action(host, session, '/update', body);
     assert.equal(res.status, 200, res.text);
     const stored = join(host.dirs.program, 'Обновление_qvr_2.1.0.qvrupd');
