@@ -14,6 +14,23 @@
 
 namespace brantelo {
 
+namespace {
+
+std::string_view new_file_message(platform::NewFileFailure failure) {
+    switch (failure) {
+        case platform::NewFileFailure::all_taken:
+            return msg::kTooManyNamesakes;
+        case platform::NewFileFailure::cannot_write:
+            return msg::kCannotWrite;
+        case platform::NewFileFailure::no_name:
+        case platform::NewFileFailure::cannot_create:
+            break;
+    }
+    return msg::kCannotCreate;
+}
+
+}  // namespace
+
 Response handle_save(const Request& r, ActionState& st) {
     const std::string& body = r.body;
     if (!looks_like_workbook(body)) return text_response(415, msg::kNotAWorkbook);
@@ -28,33 +45,16 @@ Response handle_save(const Request& r, ActionState& st) {
                                                                                          : msg::kCannotWrite);
     if (!platform::create_folders(*folder)) return text_response(500, msg::kDownloadsNoAccess);
 
-    // The file system's create-only-if-absent step decides which name is free, so that two saves at
-    // the same moment never share one; no lock is involved.
-    platform::File file;
-    std::string path;
-    bool created = false;
+    // The body is written whole to a temporary file first and given its name in one step that never
+    // replaces a file, so that a crash leaves no torn workbook under a real name; that step decides
+    // which name is free, so two saves at the same moment never share one, and no lock is involved.
     // A name is shortened until the system can hold it: a long name of three- and four-byte characters
     // passes the file system's name limit on Linux, and on Windows a deep Downloads folder the path limit.
     const auto fits = [&](const std::string& name) { return platform::file_name_fits(*folder, name); };
-    for (int n = 0; n <= kMaxNumberedVariants && !created; ++n) {
-        std::optional<std::string> name = fitting_file_name(base, n, fits);
-        if (!name) return text_response(500, msg::kCannotCreate);
-        path = platform::join_path(*folder, *name);
-        Outcome<platform::File, platform::CreateFailure> made = platform::create_new_file(path);
-        if (made) {
-            file = std::move(*made);
-            created = true;
-        } else if (made.failure() == platform::CreateFailure::failed) {
-            return text_response(500, msg::kCannotCreate);
-        }
-    }
-    if (!created) return text_response(500, msg::kTooManyNamesakes);
-
-    if (!platform::write_all(file, body.data(), body.size())) {
-        file.close();
-        (void)platform::delete_file(path);  // what is left of it is of no use either way
-        return text_response(500, msg::kCannotWrite);
-    }
+    Outcome<std::string, platform::NewFileFailure> saved = platform::write_new_file(
+        *folder, body, kMaxNumberedVariants + 1, [&](int n) { return fitting_file_name(base, n, fits); });
+    if (!saved) return text_response(500, new_file_message(saved.failure()));
+    const std::string& path = *saved;
     if (!valid_utf8(path)) return text_response(500, msg::kCannotWrite);
 
     {

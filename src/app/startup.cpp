@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "actions/prefs.h"
 #include "actions/update.h"
@@ -13,6 +15,7 @@
 #include "app/routes.h"
 #include "app/window.h"
 #include "base/hex.h"
+#include "platform/files.h"
 #include "platform/net.h"
 #include "platform/process.h"
 #include "platform/random.h"
@@ -30,6 +33,21 @@ std::string draw_secret() {
     return hex_of(bytes.data(), bytes.size());
 }
 
+// Removes what writes killed half-way (the Host's own temporary files) from every folder it writes:
+// the program folder and the user's updates (updates), the data folder (preferences), Downloads (saves).
+void remove_stale_temporary_files() {
+    std::vector<std::string> folders;
+    if (std::optional<std::string> program = platform::program_folder()) folders.push_back(*program);
+    if (std::optional<std::string> data = platform::user_data_folder()) {
+        folders.push_back(*data);
+        folders.push_back(platform::join_path(*data, "updates"));
+    }
+    if (Outcome<std::string, platform::FolderFailure> downloads = platform::downloads_folder())
+        folders.push_back(*downloads);
+    for (const std::string& folder : folders)
+        platform::remove_stale_temporary_files(folder, kStaleTemporaryFileSeconds);
+}
+
 }  // namespace
 
 Switches read_switches(const std::vector<std::string>& args) {
@@ -42,6 +60,7 @@ Switches read_switches(const std::vector<std::string>& args) {
 void run_host() {
     platform::harden_process();
     Switches sw = read_switches(platform::command_line());
+    remove_stale_temporary_files();
     StartupPage page = startup_page(sw.no_updates);
 
     if (!platform::net_startup())

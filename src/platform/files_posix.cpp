@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>  // renameat2
 #include <cstdlib>
 
 #include "base/text.h"
@@ -97,7 +98,23 @@ Outcome<std::string, FolderFailure> downloads_folder() {
 bool file_name_fits(const std::string& folder, const std::string& name) {
     long name_max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (name_max <= 0) name_max = NAME_MAX;
-    return name.size() <= static_cast<std::size_t>(name_max) && join_path(folder, name).size() < PATH_MAX;
+    // The temporary name is the name and a suffix, beside it.
+    return name.size() + kTemporarySuffixLength <= static_cast<std::size_t>(name_max) &&
+           join_path(folder, name).size() + kTemporarySuffixLength < PATH_MAX;
+}
+
+bool path_fits(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    long name_max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (name_max <= 0) name_max = NAME_MAX;
+    const std::size_t name = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    return name <= static_cast<std::size_t>(name_max) && path.size() < PATH_MAX;
+}
+
+std::string sibling_path(const std::string& path, const std::string& name) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
 }
 
 bool create_folders(const std::string& path) {
@@ -152,10 +169,27 @@ bool move_over(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+MoveResult move_to_new_name(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return MoveResult::moved;
+    if (errno == EEXIST) return MoveResult::exists;
+    if (errno != EINVAL && errno != ENOSYS) return MoveResult::failed;
+    // A file system without the no-replace rename: a second link, which is never made over a file, then
+    // the temporary name goes.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno == EEXIST ? MoveResult::exists : MoveResult::failed;
+    (void)::unlink(from.c_str());
+    return MoveResult::moved;
+}
+
 std::optional<std::string> read_file(const std::string& path) {
-    int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO or a device under the name would otherwise block the open or the
+    // reads for good. Only a regular file is read.
+    int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (raw < 0) return std::nullopt;
     File f(raw);
+    struct stat st {};
+    if (::fstat(raw, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::string out;
     char buf[65536];
     for (;;) {
@@ -183,6 +217,7 @@ std::optional<std::vector<DirEntry>> list_folder(const std::string& path) {
         if (::stat(join_path(path, name).c_str(), &st) == 0) {
             entry.regular = S_ISREG(st.st_mode);
             entry.size = static_cast<std::uint64_t>(st.st_size);
+            entry.modified_seconds = static_cast<std::int64_t>(st.st_mtime);
         }
         entry.name = valid_utf8(name) ? name : utf8_encode(utf8_decode(name));
         entry.exact_name = name;

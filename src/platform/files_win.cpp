@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/folders_win.h"
+#include "platform/timer.h"
 #include "platform/wide_win.h"
 
 namespace brantelo::platform {
@@ -48,6 +49,37 @@ bool refers_to_regular_file(const std::wstring& p) {
                    !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     CloseHandle(h);
     return regular;
+}
+
+// Another program (a virus scanner, the search indexer, a sync tool) often opens a freshly written file
+// for a moment without delete sharing; moving or deleting it then fails with one of these two errors.
+bool held_by_another_program(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// Runs the step until it succeeds, fails otherwise, or about five seconds of growing pauses have passed
+// while another program held the file. The step's last error is kept for the caller.
+template <typename Step>
+bool retried_while_held(Step step) {
+    constexpr int kMostWaitMs = 5'000;
+    int waited = 0;
+    for (int pause = 10;; pause = pause < 500 ? pause * 2 : 1'000) {
+        if (step()) return true;
+        const DWORD error = GetLastError();
+        if (!held_by_another_program(error) || waited >= kMostWaitMs) {
+            SetLastError(error);
+            return false;
+        }
+        pause_ms(pause);
+        waited += pause;
+    }
+}
+
+std::int64_t unix_seconds(const FILETIME& t) {
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    constexpr std::uint64_t kTicksPerSecond = 10'000'000;  // units of 100 ns
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    return static_cast<std::int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
 }
 
 }  // namespace
@@ -118,8 +150,25 @@ Outcome<std::string, FolderFailure> downloads_from(std::wstring_view known,
 
 bool file_name_fits(const std::string& folder, const std::string& name) {
     constexpr std::size_t kMaxComponentUnits = 255;  // UTF-16 units of one name
-    // MAX_PATH counts the terminating null: a full path has at most MAX_PATH - 1 units.
-    return to_wide(name).size() <= kMaxComponentUnits && to_wide(join_path(folder, name)).size() < MAX_PATH;
+    constexpr std::size_t kMaxExcelPathUnits = 218;  // Excel opens and saves no longer full path
+    const std::size_t path_units = to_wide(join_path(folder, name)).size();
+    // The temporary name is the name and a suffix, beside it. MAX_PATH counts the terminating null: a
+    // full path has at most MAX_PATH - 1 units.
+    return to_wide(name).size() + kTemporarySuffixLength <= kMaxComponentUnits &&
+           path_units + kTemporarySuffixLength < MAX_PATH && path_units <= kMaxExcelPathUnits;
+}
+
+bool path_fits(const std::string& path) {
+    constexpr std::size_t kMaxComponentUnits = 255;
+    const std::wstring p = to_wide(path);
+    const std::size_t separator = p.find_last_of(L"\\/");
+    const std::size_t name = separator == std::wstring::npos ? p.size() : p.size() - separator - 1;
+    return name <= kMaxComponentUnits && p.size() < MAX_PATH;
+}
+
+std::string sibling_path(const std::string& path, const std::string& name) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? name : path.substr(0, separator + 1) + name;
 }
 
 bool create_folders(const std::string& path) {
@@ -168,13 +217,28 @@ bool write_all(const File& f, const void* data, std::size_t len) {
     return true;
 }
 
-bool delete_file(const std::string& path) { return DeleteFileW(to_wide(path).c_str()) != 0; }
+bool delete_file(const std::string& path) {
+    const std::wstring p = to_wide(path);
+    return retried_while_held([&] { return DeleteFileW(p.c_str()) != 0; });
+}
 
 bool flush_to_disk(const File& f) { return FlushFileBuffers(handle_of(f)) != 0; }
 
 bool move_over(const std::string& from, const std::string& to) {
-    return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const std::wstring f = to_wide(from), t = to_wide(to);
+    return retried_while_held([&] {
+        return MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
+}
+
+MoveResult move_to_new_name(const std::string& from, const std::string& to) {
+    const std::wstring f = to_wide(from), t = to_wide(to);
+    // Without MOVEFILE_REPLACE_EXISTING the move never takes the place of a file.
+    if (retried_while_held([&] { return MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_WRITE_THROUGH) != 0; }))
+        return MoveResult::moved;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? MoveResult::exists
+                                                                       : MoveResult::failed;
 }
 
 std::optional<std::string> read_file(const std::string& path) {
@@ -183,6 +247,7 @@ std::optional<std::string> read_file(const std::string& path) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     File f(reinterpret_cast<std::intptr_t>(h));
+    if (GetFileType(h) != FILE_TYPE_DISK) return std::nullopt;  // a pipe or a device: only files are read
     std::string out;
     char buf[65536];
     for (;;) {
@@ -215,6 +280,7 @@ std::optional<std::vector<DirEntry>> list_folder(const std::string& path) {
         else
             e.regular = !(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
         e.size = (static_cast<std::uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+        e.modified_seconds = unix_seconds(fd.ftLastWriteTime);
         out.push_back(std::move(e));
     } while (FindNextFileW(find, &fd));
     return out;

@@ -92,4 +92,8 @@ long send_some(const Socket& s, std::string_view first, std::string_view second)
 
 void shutdown_send(const Socket& s);
 
+// Ends the connection in both directions from any thread: a receive waiting on it, or any later one,
+// fails at once. The socket stays open (its owner closes it).
+void abort_receive(const Socket& s);
+
 }  // namespace brantelo::platform

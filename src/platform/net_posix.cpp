@@ -120,4 +120,7 @@ long send_some(const Socket& s, std::string_view first, std::string_view second)
 
 void shutdown_send(const Socket& s) { ::shutdown(fd(s), SHUT_WR); }
 
+// A receive waiting on the socket returns at once: the shutdown of the receiving side ends it.
+void abort_receive(const Socket& s) { ::shutdown(fd(s), SHUT_RDWR); }
+
 }  // namespace brantelo::platform

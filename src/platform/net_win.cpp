@@ -43,6 +43,11 @@ Outcome<Socket, SystemError> listen_loopback(int backlog) {
     addr.sin_family = AF_INET;
     addr.sin_port = 0;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // No other program may bind the same address and port, not even one that asks to reuse it.
+    BOOL exclusive = TRUE;
+    if (setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                   sizeof exclusive) != 0)
+        return system_error(WSAGetLastError());
     if (bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(s, backlog) != 0)
         return system_error(WSAGetLastError());  // owned closes itself
     return owned;
@@ -114,5 +119,11 @@ long send_some(const Socket& s, std::string_view first, std::string_view second)
 }
 
 void shutdown_send(const Socket& s) { shutdown(sock(s), SD_SEND); }
+
+void abort_receive(const Socket& s) {
+    shutdown(sock(s), SD_BOTH);
+    // A receive already waiting is not woken by the shutdown alone.
+    CancelIoEx(reinterpret_cast<HANDLE>(sock(s)), nullptr);
+}
 
 }  // namespace brantelo::platform

@@ -14,8 +14,9 @@ bool shell_open(const std::string& target) {
     const std::wstring file = to_wide(target);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    // The calling thread ends right after this call: a start through a DDE or delegate handler must be
-    // complete before it returns, or it can be lost.
+    // The calling thread is a connection thread: it runs no message loop, leaves COM right after this
+    // call and goes on to serve other connections. A start through a DDE or delegate handler must
+    // therefore be complete before the call returns, or it can be lost.
     info.fMask = SEE_MASK_NOASYNC;
     info.lpVerb = L"open";
     info.lpFile = file.c_str();

@@ -15,7 +15,4 @@ using Responder = std::function<void(const platform::Socket&, const Request&)>;
 // Serves connections for the rest of the run.
 [[noreturn]] void accept_loop(ServerState& st, const platform::Socket& listener, const Responder& respond);
 
-// One request on one connection: the head, the guard, the response; then the connection is closed.
-void serve_connection(ServerState& st, platform::Socket s, const Responder& respond);
-
 }  // namespace brantelo

@@ -14,7 +14,8 @@ bool equal_secret(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-std::optional<std::string_view> find_cookie(const Request& r, std::string_view name) {
+std::vector<std::string_view> find_cookies(const Request& r, std::string_view name) {
+    std::vector<std::string_view> values;
     for (const Header& h : r.headers) {
         if (h.name != "cookie") continue;
         std::string_view rest = h.value;
@@ -22,12 +23,27 @@ std::optional<std::string_view> find_cookie(const Request& r, std::string_view n
             std::size_t semi = rest.find(';');
             std::string_view piece = trim_unicode_space(rest.substr(0, semi));
             std::size_t eq = piece.find('=');
-            if (eq != std::string_view::npos && piece.substr(0, eq) == name) return piece.substr(eq + 1);
+            if (eq != std::string_view::npos && piece.substr(0, eq) == name)
+                values.push_back(piece.substr(eq + 1));
             if (semi == std::string_view::npos) break;
             rest.remove_prefix(semi + 1);
         }
     }
-    return std::nullopt;
+    return values;
+}
+
+std::optional<std::string_view> find_cookie(const Request& r, std::string_view name) {
+    std::vector<std::string_view> values = find_cookies(r, name);
+    if (values.empty()) return std::nullopt;
+    return values.front();
+}
+
+bool holds_session(const Request& r, std::string_view name, std::string_view token) {
+    // Every cookie of the name is compared, also after a match: another page of 127.0.0.1 may have
+    // planted one of the same name, which the browser sends first.
+    bool found = false;
+    for (std::string_view value : find_cookies(r, name)) found = equal_secret(value, token) || found;
+    return found;
 }
 
 GuardVerdict judge_request(ServerState& st, const Request& r) {
@@ -51,8 +67,7 @@ GuardVerdict judge_request(ServerState& st, const Request& r) {
         }
     }
 
-    std::optional<std::string_view> cookie = find_cookie(r, st.cookie_name);
-    if (!cookie || !equal_secret(*cookie, st.session_token)) return GuardVerdict::no_session;
+    if (!holds_session(r, st.cookie_name, st.session_token)) return GuardVerdict::no_session;
     return GuardVerdict::pass;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/net.h"
 #include "server/http.h"
@@ -14,8 +15,14 @@ namespace brantelo {
 // Equal texts, compared in time that does not depend on where they differ (lengths are not secret).
 bool equal_secret(std::string_view a, std::string_view b);
 
+// The values of the cookie pieces named `name` over all cookie headers, in arrival order.
+std::vector<std::string_view> find_cookies(const Request& r, std::string_view name);
+
 // The value of the first cookie piece named `name` over all cookie headers, in arrival order.
 std::optional<std::string_view> find_cookie(const Request& r, std::string_view name);
+
+// True when any cookie piece named `name` holds the token (each compared with equal_secret).
+bool holds_session(const Request& r, std::string_view name, std::string_view token);
 
 enum class GuardVerdict {
     pass,

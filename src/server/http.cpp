@@ -194,10 +194,16 @@ HeadScan scan_head(std::string_view buffered) {
     return {HeadScanKind::incomplete, 0};
 }
 
-Outcome<Request> read_head(const platform::Socket& s) {
+Outcome<Request> read_head(const platform::Socket& s, std::chrono::steady_clock::time_point deadline) {
     std::string buf;
     buf.reserve(2048);
     for (;;) {
+        // Each receive waits only until the deadline of the whole head: a client that sends a byte now
+        // and then must not hold its place for longer.
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return Refusal{408, std::string(msg::kBadRequest)};
+        platform::set_recv_timeout(s, static_cast<int>(std::min<long long>(left, kHeadReceiveTimeoutMs)));
         std::size_t used = buf.size();
         buf.resize(used + kHeadReceiveBytes);
         Outcome<std::size_t, platform::RecvFailure> got =

@@ -1,6 +1,7 @@
 // HTTP/1.1 framing of the loopback server: request heads, responses, bodies, the drain.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -102,8 +103,9 @@ struct HeadScan {
 HeadScan scan_head(std::string_view buffered);
 
 // Reads and parses one request head from the socket: a well-formed request (with the bytes after the
-// blank line as its body prefix), or a refusal with 400, 408 or 431.
-Outcome<Request> read_head(const platform::Socket& s);
+// blank line as its body prefix), or a refusal with 400, 408 (also when the whole head has not come by
+// the deadline) or 431.
+Outcome<Request> read_head(const platform::Socket& s, std::chrono::steady_clock::time_point deadline);
 
 // The declared body length of a request: exactly one content-length header that parses.
 std::optional<std::uint64_t> declared_length(const Request& r);

@@ -13,6 +13,8 @@ inline constexpr int kListenBacklog = 128;
 inline constexpr std::size_t kMaxHeadBytes = 16'384;
 inline constexpr std::size_t kHeadReceiveBytes = 4'096;
 inline constexpr int kHeadReceiveTimeoutMs = 10'000;
+inline constexpr int kHeadDeadlineMs = 10'000;          // the whole head, from the connection's start
+inline constexpr int kHeadReaderReplaceableMs = 1'000;  // when every place is taken, after this long
 inline constexpr int kSendTimeoutMs = 30'000;
 inline constexpr int kBusySendTimeoutMs = 2'000;
 inline constexpr int kAcceptRetryMs = 10;
@@ -29,5 +31,8 @@ inline constexpr int kPingIntervalMs = 1'000;
 inline constexpr int kWatchdogTickMs = 500;
 inline constexpr int kFirstWindowWaitSeconds = 180;
 inline constexpr int kNoWindowGraceSeconds = 6;
+
+// Temporary files that a killed write left behind are removed at start once this old.
+inline constexpr std::int64_t kStaleTemporaryFileSeconds = 600;
 
 }  // namespace brantelo

@@ -220,7 +220,9 @@ void check_guard(const Request& r) {
     st.launch_key_used = false;
     const GuardVerdict verdict = judge_request(st, r);
     const std::optional<std::string_view> host = header_lookup(r, "host");
-    const std::optional<std::string_view> cookie = find_cookie(r, st.cookie_name);
+    const std::vector<std::string_view> cookies = find_cookies(r, st.cookie_name);
+    const bool has_token =
+        std::find(cookies.begin(), cookies.end(), std::string_view(st.session_token)) != cookies.end();
     const std::optional<std::string> key =
         r.method == "GET" && r.path == "/" ? query_param(r.query, "k") : std::nullopt;
     const std::size_t sites = count_headers(r, "sec-fetch-site");
@@ -228,7 +230,7 @@ void check_guard(const Request& r) {
     switch (verdict) {
         case GuardVerdict::pass:
             FUZZ_CHECK(host == std::string_view(st.expected_host) && sites <= 1 && !key);
-            FUZZ_CHECK(cookie == std::string_view(st.session_token));
+            FUZZ_CHECK(has_token);
             break;
         case GuardVerdict::launch_accepted:
             FUZZ_CHECK(key == st.launch_key && sites <= 1);
@@ -242,7 +244,7 @@ void check_guard(const Request& r) {
             FUZZ_CHECK(sites > 1);
             break;
         case GuardVerdict::no_session:
-            FUZZ_CHECK(!key && cookie != std::string_view(st.session_token));
+            FUZZ_CHECK(!key && !has_token);
             break;
         case GuardVerdict::refused:
             break;

@@ -68,7 +68,7 @@ test('48 event streams fit; the 49th connection gets 503, and service resumes on
   assert.ok(running(host));
 });
 
-test('48 half-sent heads hold all places; completing one frees its place', async (t) => {
+test('48 half-sent heads hold every place only for a while: a new connection takes the oldest one\'s place', async (t) => {
   const host = await startHost();
   t.after(() => host.stop());
   const session = await launch(host);
@@ -76,27 +76,93 @@ test('48 half-sent heads hold all places; completing one frees its place', async
   const held = [];
   for (let i = 0; i < LIMIT; i++) {
     const socket = await connect(host);
-    const result = readAll(socket, 120_000 * slow);
-    result.catch(() => {});
+    const entry = { socket, connectedAt: Date.now(), closedAt: null, bytes: 0 };
+    socket.on('data', (d) => (entry.bytes += d.length));
+    socket.on('close', () => (entry.closedAt = Date.now()));
+    entry.result = readAll(socket, 120_000 * slow);
+    entry.result.catch(() => {});
     socket.write(start);
-    held.push({ socket, result });
+    held.push(entry);
   }
-  // Keep the heads alive (each receive has its own 10-second time-out).
+  // A line every few seconds: within the time-out of each receive, but not a head that ever ends.
   const keep = setInterval(() => held.forEach((h) => h.socket.writable && h.socket.write('X-Keep: 1\r\n')), 3_000);
   t.after(() => {
     clearInterval(keep);
     held.forEach((h) => h.socket.destroy());
   });
-  await sleep(1_000 * slow);
+  await sleep(1_500 * slow);
 
-  const refused = await request(host, { path: '/app.css', cookie: session.cookie });
-  checkFramed(assert, refused, { status: 503, text: TOO_MANY });
+  // Every place is taken, by heads read for more than a second: the request takes the place of one.
+  const res = await request(host, { path: '/app.css', cookie: session.cookie });
+  assert.equal(res.status, 200, res.text);
+  await sleep(500 * slow);
+  const dropped = held.filter((h) => h.closedAt !== null);
+  assert.equal(dropped.length, 1, 'exactly one slow head gave its place');
+  assert.equal(dropped[0].bytes, 0, 'the one replaced gets no response');
 
-  held[0].socket.write(`Cookie: ${session.cookie}\r\n\r\n`);
-  const first = await held[0].result;
-  assert.equal(first.status, 200);
-  const res = await untilServed(host, { path: '/app.css', cookie: session.cookie });
-  assert.equal(res.status, 200);
+  // The rest: a head completed in time is served; one that never ends gets 408 once ten seconds have
+  // passed since its connection, although each of its receives came within the time-out.
+  const rest = held.filter((h) => h.closedAt === null);
+  rest[0].socket.write(`Cookie: ${session.cookie}\r\n\r\n`);
+  assert.equal((await rest[0].result).status, 200);
+  const last = await rest[rest.length - 1].result;
+  checkFramed(assert, last, { status: 408, text: 'Неверный запрос' });
+  const lasted = Date.now() - rest[rest.length - 1].connectedAt;
+  assert.ok(lasted >= 9_000 && lasted < 10_000 + 5_000 * slow, `the head was cut after ${lasted} ms`);
+  assert.ok(running(host));
+});
+
+test('47 slow clients that connect again at once never keep the window from being served', async (t) => {
+  const host = await startHost();
+  t.after(() => host.stop());
+  const session = await launch(host);
+  const SLOW = LIMIT - 1;
+  let stopped = false;
+  let reconnects = 0;
+  const sockets = new Set();
+  // One byte of a head every 5 seconds; as soon as the Host drops the connection, a new one.
+  const slowClient = async () => {
+    while (!stopped) {
+      let socket;
+      try {
+        socket = await connect(host);
+      } catch {
+        await sleep(10);
+        continue;
+      }
+      sockets.add(socket);
+      const head = `GET /app.css HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\n`;
+      let at = 0;
+      const drip = setInterval(() => socket.writable && at < head.length && socket.write(head[at++]), 5_000);
+      socket.write(head[at++]);
+      await readAll(socket, 120_000 * slow).catch(() => {});
+      clearInterval(drip);
+      sockets.delete(socket);
+      ++reconnects;
+    }
+  };
+  const clients = Array.from({ length: SLOW }, () => slowClient());
+  t.after(async () => {
+    stopped = true;
+    sockets.forEach((s) => s.destroy());
+    await Promise.all(clients);
+  });
+  await sleep(2_000 * slow);
+
+  // The window: its event stream and, again and again for longer than the head deadline, what a reload
+  // asks for at once.
+  const events = await openEvents(host, session);
+  t.after(() => events.close());
+  assert.equal((await events.head).status, 200);
+  const paths = ['/', '/app.css', '/app.js', '/prefs.js', '/version', '/boot.mjs'];
+  const statuses = [];
+  for (const until = Date.now() + 12_000 * slow; Date.now() < until; await sleep(300)) {
+    const replies = await Promise.all(paths.map((path) => request(host, { path, cookie: session.cookie })));
+    for (const [i, r] of replies.entries()) statuses.push(`${paths[i]} ${r.status}`);
+  }
+  const failed = statuses.filter((s) => !s.endsWith(' 200'));
+  assert.deepEqual(failed, [], `${failed.length} of ${statuses.length} requests of the window failed`);
+  assert.ok(reconnects >= SLOW, `the slow clients were dropped and came again (${reconnects} times)`);
   assert.ok(running(host));
 });
 

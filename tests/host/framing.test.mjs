@@ -173,16 +173,28 @@ test('a head that stops coming gets 408 after 10 seconds without data', async ()
   );
 });
 
-test('the receive time-out counts per receive: a slow but steady client is served', async () => {
+test('a head that is whole within ten seconds is served however slowly it comes', async () => {
   const socket = await connect(host);
   const result = readAll(socket, 60_000 * slow);
   const pieces = [`GET /app.css HTTP/1.1\r\n`, `Host: 127.0.0.1:${host.port}\r\n`, `Cookie: ${session.cookie}\r\n`, '\r\n'];
   for (const [i, piece] of pieces.entries()) {
-    if (i) await new Promise((r) => setTimeout(r, 4_000));
+    if (i) await new Promise((r) => setTimeout(r, 2_500));
     socket.write(piece);
   }
   const res = await result;
   assert.equal(res.status, 200);
+});
+
+test('a head still coming ten seconds after the connection began gets 408, however steadily it comes', async () => {
+  const socket = await connect(host);
+  const began = Date.now();
+  const result = readAll(socket, 60_000 * slow);
+  socket.write(`GET /app.css HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\n`);
+  const drip = setInterval(() => socket.writable && socket.write('X-Slow: 1\r\n'), 1_000);
+  const res = await result.finally(() => clearInterval(drip));
+  checkFramed(assert, res, { status: 408, text: BAD });
+  const lasted = Date.now() - began;
+  assert.ok(lasted >= 9_000 && lasted < 10_000 + 5_000 * slow, `cut after ${lasted} ms`);
 });
 
 test('a peer that closes before the blank line gets 400', async () => {

@@ -12,6 +12,7 @@ import {
   writeFileSync,
 } from 'node:fs';
 import os from 'node:os';
+import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
 import { header, hostPath, isWine, launch, request, startHost } from './harness.mjs';
 
@@ -66,6 +67,20 @@ test('without prefs.txt the defaults are served and nothing is written', async (
   assert.equal(await prefsJs(ctx), script('', 'm', '', ''));
   assert.equal(await prefsJs(ctx), 'window.QVR_PREFS={"theme":"","size":"m","lang":"","calc":""}' + SCRIPT_TAIL);
   assert.equal(existsSync(data.file), false);
+  await ctx.host.stop();
+});
+
+test('a prefs.txt that is no regular file (a FIFO) is not read: the Host starts with the defaults', { skip: isWine && 'a FIFO is made with mkfifo on Linux' }, async (t) => {
+  const data = dataRoot();
+  mkdirSync(data.folder, { recursive: true });
+  const made = spawnSync('mkfifo', [data.file]);
+  assert.equal(made.status, 0, String(made.stderr));
+  const ctx = await startOn(t, data);
+  assert.equal(await prefsJs(ctx), script('', 'm', '', ''));
+  // The next save replaces the name with a regular file.
+  assert.equal(await postPrefs(ctx, '?size=l'), json('', 'l', '', ''));
+  assert.ok(statSync(data.file).isFile());
+  assert.equal(readFileSync(data.file, 'utf8'), fileText('', 'l', '', ''));
   await ctx.host.stop();
 });
 

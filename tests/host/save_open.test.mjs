@@ -9,6 +9,7 @@ import {
   readFileSync,
   readdirSync,
   rmSync,
+  watch,
   writeFileSync,
 } from 'node:fs';
 import os from 'node:os';
@@ -169,6 +170,85 @@ test('a long name is shortened by whole characters until the system can hold the
     assert.deepEqual(readFileSync(localPath(path)), workbook({ tag }));
   }
   assert.notEqual(first, second);
+  await ctx.host.stop();
+});
+
+test('a cookie of the same name planted by another page of 127.0.0.1 does not break saving', async (t) => {
+  const ctx = await startWithSession(t);
+  // Such a cookie, set with path=/save, is the one the browser sends first.
+  const planted = `${ctx.session.cookieName}=0000; ${ctx.session.cookie}`;
+  const res = await action(ctx.host, ctx.session, '/save?name=planted', workbook({ tag: 'planted' }), { cookie: planted });
+  assert.equal(res.status, 200, res.text);
+  assert.deepEqual(readFileSync(localPath(savedPath(res))), workbook({ tag: 'planted' }));
+  const onlyPlanted = await action(ctx.host, ctx.session, '/save?name=x', workbook(), { cookie: `${ctx.session.cookieName}=0000` });
+  assert.equal(onlyPlanted.status, 403);
+  await ctx.host.stop();
+});
+
+test('on Windows a saved path is at most 218 characters, the longest that Excel opens', async (t) => {
+  // A deep Downloads folder of Cyrillic names, about 190 characters; the name of a report would take
+  // the full path beyond 218 (but not beyond Windows' path limit).
+  let downloads = join(tempFolder(), 'Загрузки');
+  while (hostPath(downloads).length < 180) downloads = join(downloads, 'Соревнования');
+  mkdirSync(downloads, { recursive: true });
+  const env = isWine ? { QVR_TEST_DOWNLOADS: hostPath(downloads) } : { XDG_DOWNLOAD_DIR: downloads };
+  const ctx = await startWithSession(t, { env });
+  const wished = 'П10_Первенство города по плаванию среди юношей';
+  const folderLength = hostPath(downloads).length + 1;
+  assert.ok(folderLength + wished.length + 5 > 218 && folderLength + wished.length + 9 < 260);
+  for (const [suffix, tag] of [
+    ['.xlsx', 'a'],
+    [' (1).xlsx', 'b'],
+  ]) {
+    const path = savedPath(await save(ctx, wished, workbook({ tag })));
+    const name = path.slice(folderLength);
+    assert.ok(name.endsWith(suffix), name);
+    const base = name.slice(0, -suffix.length);
+    if (isWine) {
+      assert.ok(path.length <= 218, `${path.length} characters`);
+      assert.equal(base, wished.slice(0, 218 - folderLength - suffix.length), 'shortened by whole characters, no more than needed');
+    } else {
+      assert.equal(base, wished, 'Linux has no such limit');
+    }
+    assert.deepEqual(readFileSync(localPath(path)), workbook({ tag }));
+  }
+  await ctx.host.stop();
+});
+
+test('a Host killed in the middle of a large save leaves no torn file under a workbook name', async (t) => {
+  const downloads = join(tempFolder(), 'Downloads');
+  mkdirSync(downloads, { recursive: true });
+  const env = isWine ? { QVR_TEST_DOWNLOADS: hostPath(downloads) } : { XDG_DOWNLOAD_DIR: downloads };
+  const body = workbook({ size: 60 * 1024 * 1024, tag: 'большой' });
+  const name = 'П10_Первенство';
+  const temporary = /\.tmp-[0-9a-f]{16}$/;
+  let sawFile = false;
+  for (let round = 0; round < 3; ++round) {
+    const ctx = await startWithSession(t, { env });
+    // Killed the moment the first file appears in Downloads, while the body is being written.
+    const watcher = watch(downloads, () => {
+      sawFile = true;
+      ctx.host.kill();
+    });
+    await save(ctx, name, body).catch(() => {});
+    watcher.close();
+    await ctx.host.stop();
+    for (const n of readdirSync(downloads)) {
+      if (temporary.test(n)) continue;
+      assert.ok(readFileSync(join(downloads, n)).equals(body), `${n} under a workbook name is whole`);
+    }
+  }
+  assert.ok(sawFile, 'the Host was killed while it wrote');
+  // The next save of the report takes the first name that no whole file holds (the clean one unless a
+  // round finished its save before the kill).
+  const ctx = await startWithSession(t, { env });
+  const before = readdirSync(downloads);
+  let free = 0;
+  while (before.includes(free ? `${name} (${free}).xlsx` : `${name}.xlsx`)) ++free;
+  const small = workbook({ tag: 'после' });
+  const path = savedPath(await save(ctx, name, small));
+  assert.equal(path, hostPath(join(downloads, free ? `${name} (${free}).xlsx` : `${name}.xlsx`)));
+  assert.deepEqual(readFileSync(localPath(path)), small);
   await ctx.host.stop();
 });
 

@@ -65,6 +65,17 @@ TEST(Guard, FindsTheSessionCookie) {
     EXPECT_EQ(with({}), std::nullopt);
 }
 
+TEST(Guard, FindsEveryCookieOfTheName) {
+    Request r;
+    r.headers = {
+        {"cookie", "qvrs_5000=a; other=b; qvrs_5000=c"}, {"x", "qvrs_5000=d"}, {"cookie", "qvrs_5000="}};
+    EXPECT_EQ(find_cookies(r, "qvrs_5000"), (std::vector<std::string_view>{"a", "c", ""}));
+    EXPECT_TRUE(holds_session(r, "qvrs_5000", "c"));
+    EXPECT_TRUE(holds_session(r, "qvrs_5000", ""));
+    EXPECT_FALSE(holds_session(r, "qvrs_5000", "d"));
+    EXPECT_FALSE(holds_session(r, "other", "a"));
+}
+
 TEST(Guard, JudgesRequestsInOrder) {
     struct Case {
         const char* label;
@@ -88,6 +99,17 @@ TEST(Guard, JudgesRequestsInOrder) {
          request("GET", "/", "", {kHost, kCookie, {"sec-fetch-site", "none"}, {"sec-fetch-site", "none"}}),
          GuardVerdict::bad_request},
         {"no cookie", request("GET", "/app.js", "", {kHost}), GuardVerdict::no_session},
+        {"planted cookie first, in one header",
+         request("POST", "/save", "", {kHost, {"cookie", "qvrs_5000=0000; qvrs_5000=" + kToken}}),
+         GuardVerdict::pass},
+        {"planted cookie first, in its own header",
+         request("POST", "/save", "", {kHost, {"cookie", "qvrs_5000=0000"}, kCookie}), GuardVerdict::pass},
+        {"planted cookie after",
+         request("GET", "/", "", {kHost, {"cookie", "qvrs_5000=" + kToken + "; qvrs_5000="}}),
+         GuardVerdict::pass},
+        {"only planted cookies",
+         request("POST", "/save", "", {kHost, {"cookie", "qvrs_5000=0000; qvrs_5000=" + kToken + "0"}}),
+         GuardVerdict::no_session},
         {"token changed",
          request("GET", "/", "", {kHost, {"cookie", "qvrs_5000=" + std::string(63, 'b') + "c"}}),
          GuardVerdict::no_session},

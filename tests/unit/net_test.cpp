@@ -2,6 +2,7 @@
 // one stream, whole and in order, however the socket splits them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -123,6 +124,63 @@ TEST(LoopbackSend, ASendToAClosedPeerFailsWithoutEndingTheProcess) {
     // Where the reset is not reported (wine), the send time-out ends the send instead.
     platform::set_send_timeout(server, 2'000);
     EXPECT_FALSE(platform::send_all(server, "HTTP/1.1 200 OK\r\n\r\n", body));
+}
+
+// Another socket cannot take the listener's address, not even one that asks to reuse it (on Windows
+// the listener asks for exclusive use of its port).
+TEST(LoopbackListen, NoOtherSocketBindsTheListenersPort) {
+    EXPECT_TRUE(platform::net_startup());
+    auto listener = platform::listen_loopback(4);
+    ASSERT_TRUE(listener);
+    const int port = platform::bound_port(*listener);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+#ifdef _WIN32
+    BOOL exclusive = FALSE;
+    int len = sizeof exclusive;
+    ASSERT_EQ(getsockopt(static_cast<SOCKET>(listener->handle()), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                         reinterpret_cast<char*>(&exclusive), &len),
+              0);
+    EXPECT_TRUE(exclusive);
+    SOCKET other = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    ASSERT_NE(other, INVALID_SOCKET);
+    platform::Socket owned(static_cast<std::intptr_t>(other));
+    BOOL reuse = TRUE;
+    setsockopt(other, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+#else
+    int other = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    platform::Socket owned(other);
+    int reuse = 1;
+    setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+#endif
+    EXPECT_NE(bind(other, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+}
+
+// A receive that waits on a connection ends as soon as another thread aborts it, long before its time-out.
+TEST(LoopbackReceive, AnAbortFromAnotherThreadEndsAWaitingReceive) {
+    EXPECT_TRUE(platform::net_startup());
+    auto listener = platform::listen_loopback(4);
+    ASSERT_TRUE(listener);
+    platform::Socket client = connect_to(platform::bound_port(*listener));
+    platform::Socket server = platform::accept_connection(*listener);
+    ASSERT_TRUE(server.valid());
+    platform::set_recv_timeout(server, 30'000);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        platform::abort_receive(server);
+    });
+    char buf[16];
+    const bool received = static_cast<bool>(platform::recv_some(server, buf, sizeof buf));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    aborter.join();
+    EXPECT_FALSE(received);
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "the receive waited for its time-out";
+    // Later receives fail at once too.
+    EXPECT_FALSE(platform::recv_some(server, buf, sizeof buf));
 }
 
 }  // namespace
