@@ -22,6 +22,15 @@ import { appJs } from '../../tools/page.mjs';
 export { startHost, sleep, waitFor, repoRoot, isWine, slow, hostProgram };
 
 export const CHROMIUM = '/usr/bin/chromium';
+
+// The file name the Linux Host saves a workbook under for the name the page asks for: at most 120 code
+// points of the base name, fewer where the name and its temporary suffix (21 bytes) would pass the file
+// system's 255 bytes.
+export function savedName(base, ext = '.xlsx') {
+  const kept = Array.from(base).slice(0, 120);
+  while (Buffer.byteLength(kept.join('') + ext) + 21 > 255) kept.pop();
+  return kept.join('') + ext;
+}
 export const WINDOWS_PROGRAM = join(repoRoot, 'build', 'windows', 'Brantelo.exe');
 export const hasWindowsProgram = () => existsSync(WINDOWS_PROGRAM);
 

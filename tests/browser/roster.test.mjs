@@ -5,7 +5,16 @@ import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { localPath } from '../host/harness.mjs';
-import { forAllTests, launchBrowser, openProgram, openWeb, startStatic, axeViolations, dropFiles } from './helpers.mjs';
+import {
+  forAllTests,
+  launchBrowser,
+  openProgram,
+  openWeb,
+  startStatic,
+  axeViolations,
+  dropFiles,
+  savedName,
+} from './helpers.mjs';
 import { rosterTabFixtures, LONG_NAME, HOSTILE_NAME, HOSTILE_CLUB, HOSTILE_RANK } from '../fixtures/roster/make.mjs';
 import { python, libreOffice, tempDir } from '../page/xlsx_check.mjs';
 
@@ -406,12 +415,12 @@ test('saving: the workbook holds the coach numbers on show and recalculates to i
   const box = page.locator('#savedbox2');
   await box.waitFor({ state: 'visible' });
   // The page names the workbook after the first ticked list, cut to 120 characters; the Host then keeps
-  // at most 120 characters of the whole base name.
+  // at most 120 characters of the whole base name, and fewer where the file system's limit asks it.
   const name = 'П7_П8_' + Array.from(base).slice(0, 120).join('') + '.xlsx';
   assert.ok(name.includes('😀'));
   assert.deepEqual(sent, [name]);
   const path = localPath(await box.locator('.savedpath').textContent());
-  assert.equal(path, join(host.dirs.downloads, name.slice(0, 120) + '.xlsx'));
+  assert.equal(path, join(host.dirs.downloads, savedName(name.slice(0, -'.xlsx'.length))));
   assert.equal(await box.getAttribute('data-path'), await box.locator('.savedpath').textContent());
   assert.ok(existsSync(path));
 

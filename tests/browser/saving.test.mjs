@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import { join } from 'node:path';
-import { forAllTests, launchBrowser, openProgram, openWeb, startStatic, sleep } from './helpers.mjs';
+import { forAllTests, launchBrowser, openProgram, openWeb, startStatic, sleep, savedName } from './helpers.mjs';
 import { PDF, give, settled, expected } from './results_fixtures.mjs';
 
 const shared = forAllTests({ browser: launchBrowser });
@@ -195,7 +195,7 @@ test('workbook names: ".PDF", 130 characters, a colon and "??", Cyrillic with sp
   const long = 'Ж'.repeat(130);
   const cases = [
     ['DAY.PDF', 'П10_DAY.xlsx', 'П10_DAY.xlsx'],
-    [`${long}.pdf`, `П10_${'Ж'.repeat(120)}.xlsx`, `П10_${'Ж'.repeat(116)}.xlsx`],
+    [`${long}.pdf`, `П10_${'Ж'.repeat(120)}.xlsx`, savedName(`П10_${'Ж'.repeat(120)}`)],
     ['a:b??c.pdf', 'П10_a_b_c.xlsx', 'П10_a_b_c.xlsx'],
     ['Протокол дня 1.pdf', 'П10_Протокол дня 1.xlsx', 'П10_Протокол дня 1.xlsx'],
   ];
