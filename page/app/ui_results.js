@@ -360,6 +360,24 @@ const Results = (() => {
   // not recognised come from the same reading of the files) is drawn again only when its records or
   // the language changed.
   const drawnFrom = new WeakMap();
+  // The check list is shown unfolded up to this many rows.
+  const CHECKS_SHOWN_OPEN = 50;
+  let checksFoldedFor = null;
+  // The check table is written when it is on show: a folded list's table waits here until the list is
+  // unfolded or the page printed.
+  let pendingChecks = null;
+
+  function drawChecks(html) {
+    pendingChecks = html;
+    if ($('rechecklist').open) fillChecks();
+  }
+
+  function fillChecks() {
+    if (!pendingChecks) return;
+    $('rechecktable').innerHTML = pendingChecks();
+    pendingChecks = null;
+  }
+
   function drawOnce(el, records, draw) {
     const last = drawnFrom.get(el);
     const lang = Shell.lang();
@@ -434,24 +452,33 @@ const Results = (() => {
     }
 
     $('recheck').hidden = checks.length === 0;
-    $('rechecktable').innerHTML = checks.length
-      ? tableHtml(
-          [
-            [t('Спортсмен', 'Athlete'), true],
-            [t('Время', 'Time')],
-            [t('Разряд в протоколе', 'Rank printed')],
-            [t('По времени', 'Time reaches')],
-            [t('Что проверить', 'What to check'), true],
-            [t('Где', 'Where'), true],
-          ],
-          checks.map(
-            (c) =>
-              `<tr><td class="left">${esc(c.name)}</td><td>${esc(c.time)}</td><td>${esc(c.printed)}</td>` +
-              `<td>${esc(c.kind === 'rank' ? c.reaches || '—' : '')}</td>` +
-              `<td class="left long">${esc(checkText(c))}</td><td class="left long where">${esc(whereText(c))}</td></tr>`,
-          ),
-        )
-      : '';
+    $('rechecksum').textContent = t(`Список для проверки (${checks.length})`, `List to check (${checks.length})`);
+    // A short list is shown at once; a long one is folded when a result is first drawn (laying out
+    // thousands of rows would hold up every redraw). An option change keeps what the user chose.
+    if (checksFoldedFor !== res.parts) {
+      checksFoldedFor = res.parts;
+      $('rechecklist').open = checks.length <= CHECKS_SHOWN_OPEN;
+    }
+    drawChecks(() =>
+      checks.length
+        ? tableHtml(
+            [
+              [t('Спортсмен', 'Athlete'), true],
+              [t('Время', 'Time')],
+              [t('Разряд в протоколе', 'Rank printed')],
+              [t('По времени', 'Time reaches')],
+              [t('Что проверить', 'What to check'), true],
+              [t('Где', 'Where'), true],
+            ],
+            checks.map(
+              (c) =>
+                `<tr><td class="left">${esc(c.name)}</td><td>${esc(c.time)}</td><td>${esc(c.printed)}</td>` +
+                `<td>${esc(c.kind === 'rank' ? c.reaches || '—' : '')}</td>` +
+                `<td class="left long">${esc(checkText(c))}</td><td class="left long where">${esc(whereText(c))}</td></tr>`,
+            ),
+          )
+        : '',
+    );
 
     const dsq = res.dsq;
     const dsqRelays = dsq.filter((e) => e.relay === true).length;
@@ -733,6 +760,8 @@ const Results = (() => {
       });
     }
     $('everyswim').addEventListener('change', rebuildPdf);
+    $('rechecklist').addEventListener('toggle', () => $('rechecklist').open && fillChecks());
+    window.addEventListener('beforeprint', fillChecks);
     $('pool').addEventListener('change', rebuildPdf);
     $('dl').addEventListener('click', save);
     FileList.draw(state, tab);

@@ -201,10 +201,11 @@ test('every swim counts separately when asked; the count follows every option at
     assert.equal(await text(page, '#line'), wants[i], String(i));
     assert.ok((await facts(page)).includes('учтено: 14'));
   }
-  // Neither every swim nor the pool is stored; no file is read again.
+  // Neither every swim nor the pool is stored; no file is read again. (The reading of the expected lines
+  // above may leave a spare PDF worker starting for the next reading: its script is no file of the user.)
   assert.equal(await storedCalc(page, 't'), 't');
   assert.deepEqual(
-    requests.filter((p) => p !== '/prefs' && p !== '/prefs.js'),
+    requests.filter((p) => !['/prefs', '/prefs.js', '/pdf.worker.min.mjs'].includes(p)),
     [],
   );
   await page.uncheck('#bytime');

@@ -6,6 +6,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { forAllTests, launchBrowser, openProgram, axeSerious, openMenu } from './helpers.mjs';
 import { PDF, give, settled, b64 } from './results_fixtures.mjs';
+import { linesPdf } from '../fixtures/pdf_writer.mjs';
+import { HEADING } from '../fixtures/results_protocols.mjs';
 
 const shared = forAllTests({ browser: launchBrowser });
 
@@ -146,4 +148,29 @@ test('nothing to check: the card is hidden and the facts line has no count', asy
   assert.equal((await cells(page, '#rechecktable')).length, 8);
   await page.click('#chips .chip:nth-child(2) .chip-file');
   await page.waitForFunction(() => document.getElementById('recheck').hidden);
+});
+
+test('a long check list is folded with its count, written when unfolded, and stays as the user left it', async (t) => {
+  const { page } = await openRu(t);
+  const letters = 'АБВГДЕЖЗИК';
+  const rows = Array.from(
+    { length: 60 },
+    (_, i) =>
+      `${i + 1}.  КОТОВ${letters[i % 10]}${letters[Math.floor(i / 10)]} Денис  2009  I  Олимп  г. Омск  1:07.00  КМС  620`,
+  );
+  const bytes = linesPdf(['Первенство города', 'Бассейн 25 м', 'Дистанция 4, Юноши, 100m Брасс', HEADING, ...rows]);
+  await give(page, 'input', [{ name: 'long.pdf', bytes }]);
+  await settled(page);
+
+  assert.equal(await visible(page, '#recheck'), true);
+  assert.equal(await page.$eval('#rechecklist', (d) => d.open), false);
+  assert.equal(await page.$eval('#rechecksum', (s) => s.textContent), 'Список для проверки (60)');
+  assert.equal((await cells(page, '#rechecktable')).length, 0, 'nothing is written while folded');
+
+  await page.click('#rechecksum');
+  await page.waitForFunction(() => document.querySelectorAll('#rechecktable tr').length === 61);
+  // An option change redraws the list and keeps it unfolded.
+  await page.check('#youth');
+  await page.waitForFunction(() => document.getElementById('rechecklist').open);
+  assert.equal((await cells(page, '#rechecktable')).length, 61);
 });
