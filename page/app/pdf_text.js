@@ -6,8 +6,10 @@ const PdfText = (() => {
   // while this thread groups the current page. Lines are still taken page after page.
   const READ_AHEAD = 4;
   // A large document is read by several workers at once, each holding the whole document and taking
-  // the next page not yet asked for whenever one of its pages is done: about one worker per core
-  // beyond the first (the page's own thread groups and parses the lines), at most MAX_WORKERS.
+  // the next page not yet asked for whenever one of its pages is done: one worker for every two cores,
+  // at most MAX_WORKERS (the page's own thread groups and parses the lines, and the browser has threads
+  // of its own; on 4 cores a 255-page protocol was read in 0.59× of one worker's time by two workers and
+  // in 0.75× by three).
   const MAX_WORKERS = 4;
   // Below this many pages one worker is as fast: starting another and opening the document in it
   // costs about what its share of the pages would save. Below MANY_FROM_PAGES two are as fast as
@@ -211,7 +213,7 @@ const PdfText = (() => {
   // The most workers the machine and the file's size allow.
   function workerLimit(size) {
     const cores = Math.floor(Number(globalThis.navigator && globalThis.navigator.hardwareConcurrency)) || 1;
-    const byCores = Math.max(1, cores - 1);
+    const byCores = Math.max(1, Math.floor(cores / 2));
     const byMemory = Math.max(1, Math.floor(BYTES_IN_WORKERS / Math.max(1, size)));
     return Math.min(MAX_WORKERS, byCores, byMemory);
   }

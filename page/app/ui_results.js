@@ -9,19 +9,8 @@ const Results = (() => {
   let current = null;
 
   // Run after every drawing or hiding of the result (the report tab follows this tab through them).
-  const drawHooks = [];
-  const onDraw = (fn) => {
-    drawHooks.push(fn);
-  };
-  function drawn() {
-    for (const fn of drawHooks) {
-      try {
-        fn();
-      } catch (e) {
-        console.error(e);
-      }
-    }
-  }
+  const drawHooks = Shell.hooks();
+  const onDraw = (fn) => drawHooks.add(fn);
 
   // What the report shows of this tab: the lines as drawn and the counts of the club table, while a
   // result is on show.
@@ -69,7 +58,7 @@ const Results = (() => {
   function hideResult() {
     current = null;
     $('result').hidden = true;
-    drawn();
+    drawHooks.run();
   }
 
   function showEmpty() {
@@ -577,7 +566,7 @@ const Results = (() => {
         .join('') +
       `<tr class="total"><td class="left">${esc(t('Итого', 'Total'))}</td><td class="left"></td>${statCells(total)}</tr>` +
       '</tbody>';
-    drawn();
+    drawHooks.run();
   }
 
   // Where a line or record stands: "Утро.pdf, стр. 37, дистанция 12 — 100m Брасс", each part only

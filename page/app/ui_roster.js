@@ -20,19 +20,8 @@ const RosterTab = (() => {
 
   // Run after every drawing or hiding of the result and after a typed coach number (the report tab
   // follows this tab through them).
-  const drawHooks = [];
-  const onDraw = (fn) => {
-    drawHooks.push(fn);
-  };
-  function drawn() {
-    for (const fn of drawHooks) {
-      try {
-        fn();
-      } catch (e) {
-        console.error(e);
-      }
-    }
-  }
+  const drawHooks = Shell.hooks();
+  const onDraw = (fn) => drawHooks.add(fn);
 
   // What the report shows of this tab: the report lines and the two tables as drawn, with the coach
   // numbers as stored (a field may show a text that was stored as another number).
@@ -93,7 +82,7 @@ const RosterTab = (() => {
     state.athletes = null;
     state.res = null;
     $('result2').hidden = true;
-    drawn();
+    drawHooks.run();
   }
 
   function showEmpty() {
@@ -275,7 +264,7 @@ const RosterTab = (() => {
       $('outsidetable').replaceChildren();
       for (const id of ['p4', 'p5', 'p11']) $(id).textContent = '';
       $('dl2').disabled = true;
-      drawn();
+      drawHooks.run();
       return;
     }
     $('dl2').disabled = false;
@@ -305,7 +294,7 @@ const RosterTab = (() => {
     drawLevel(res);
     drawOutside(res);
     updateLines();
-    drawn();
+    drawHooks.run();
   }
 
   function drawFacts(res) {
@@ -529,7 +518,7 @@ const RosterTab = (() => {
     table.querySelector('.grandsum').textContent = String(state.res.total + coaches);
     hideSaved();
     updateLines();
-    drawn();
+    drawHooks.run();
   }
 
   // ---- saving: the workbook is built now, so it holds the coach numbers on show

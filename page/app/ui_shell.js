@@ -17,7 +17,7 @@ const Shell = (() => {
 
   const prefs = { theme: '', size: 'm', lang: '', calc: '' };
   let LANG = 'ru';
-  const rerenders = [];
+  const rerenders = hooks();
   const toastTimers = new Map();
 
   // The stored settings, taken field by field: a value outside its allowed set leaves the default.
@@ -234,23 +234,15 @@ const Shell = (() => {
     }
   }
 
-  const onRerender = (fn) => {
-    rerenders.push(fn);
-  };
+  const onRerender = (fn) => rerenders.add(fn);
 
   // After a change of language: the footer's and the support dialog's lines were written in the other
-  // language; each Part redraws its own texts.
+  // language; each part of the page redraws its own texts.
   // Status lines whose message can be written again follow the language; the others are cleared.
   function rerender() {
     status('sup-status', '');
     if (!makers.has(byId('updstatus'))) status('updstatus', '');
-    for (const fn of rerenders) {
-      try {
-        fn();
-      } catch (e) {
-        console.error(e);
-      }
-    }
+    rerenders.run();
     redrawStatuses();
   }
 
@@ -282,6 +274,28 @@ const Shell = (() => {
     applyPrefs();
     savePrefs();
     if (LANG !== before) rerender();
+  }
+
+  // ---- hooks
+
+  // Functions to run in turn when something has happened (a tab drew its result, say), each on its own:
+  // one that throws is reported and the others still run.
+  function hooks() {
+    const list = [];
+    return {
+      add(fn) {
+        list.push(fn);
+      },
+      run() {
+        for (const fn of list) {
+          try {
+            fn();
+          } catch (e) {
+            console.error(e);
+          }
+        }
+      },
+    };
   }
 
   // ---- wide tables: the first columns stay in view while the box scrolls sideways
@@ -403,7 +417,7 @@ const Shell = (() => {
   }
 
   // The first steps of the Page's start: stored settings, the language, the settings applied, the tab
-  // restored, the help section shown in the program. The other Parts start after it.
+  // restored, the help section shown in the program. The other parts of the page start after it.
   function start() {
     readPrefs();
     LANG = prefs.lang || systemLang();
@@ -440,6 +454,7 @@ const Shell = (() => {
     showTab,
     onRerender,
     closeMenu,
+    hooks,
     start,
   };
 })();
