@@ -198,6 +198,16 @@ export async function axeSerious(page, { include } = {}) {
 
 async function axeRun(page, include) {
   if (!(await page.evaluate(() => !!window.axe))) await page.evaluate(readFileSync(AXE, 'utf8'));
+  // Colours are read once every transition has ended: a button that has just been pressed is still
+  // changing its colours, and a contrast read halfway is none the page shows for long.
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity)
+        .map((a) => a.finished.catch(() => {})),
+    ),
+  );
   const result = await page.evaluate(async (sel) => {
     const r = await window.axe.run(sel ? document.querySelector(sel) : document, { resultTypes: ['violations'] });
     return r.violations.map((v) => ({
