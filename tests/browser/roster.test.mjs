@@ -81,6 +81,14 @@ test('two lists of one meet give each athlete once; a club spelled differently c
       ['', 'Итого'],
     ],
   );
+  // Every cell of both tables is laid out as a table cell (a style meant for other elements once made
+  // the number cells flex boxes, out of line with their rows).
+  assert.deepEqual(
+    await page.$$eval('#t7 :is(th, td), #t8 :is(th, td)', (cells) => [
+      ...new Set(cells.map((c) => getComputedStyle(c).display)),
+    ]),
+    ['table-cell'],
+  );
   // Columns: Юниоры, Юниорки, Юноши 14–15, Девушки 14–15, Юноши 12–13, Девушки 12–13, total, coaches, grand, ranks МС КМС I II III.
   assert.deepEqual(rows[1], [
     '1',
