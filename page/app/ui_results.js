@@ -359,6 +359,7 @@ const Results = (() => {
   function drawChecks(html) {
     pendingChecks = html;
     if ($('rechecklist').open) fillChecks();
+    else $('rechecktable').textContent = '';
   }
 
   function fillChecks() {

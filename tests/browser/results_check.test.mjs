@@ -150,7 +150,7 @@ test('nothing to check: the card is hidden and the facts line has no count', asy
   await page.waitForFunction(() => document.getElementById('recheck').hidden);
 });
 
-test('a long check list is folded with its count, written when unfolded, and stays as the user left it', async (t) => {
+test('a long check list is folded with its count, written when unfolded or printed, and stays as the user left it', async (t) => {
   const { page } = await openRu(t);
   const letters = 'АБВГДЕЖЗИК';
   const rows = Array.from(
@@ -173,4 +173,20 @@ test('a long check list is folded with its count, written when unfolded, and sta
   await page.check('#youth');
   await page.waitForFunction(() => document.getElementById('rechecklist').open);
   assert.equal((await cells(page, '#rechecktable')).length, 61);
+
+  // Another protocol folds the list again; printing writes it whole.
+  await page.evaluate(() => document.querySelector('#chips .chip-x')?.click());
+  const fewer = linesPdf([
+    'Первенство города',
+    'Бассейн 25 м',
+    'Дистанция 4, Юноши, 100m Брасс',
+    HEADING,
+    ...rows.slice(1),
+  ]);
+  await give(page, 'input', [{ name: 'fewer.pdf', bytes: fewer }]);
+  await page.waitForFunction(() => document.getElementById('rechecksum').textContent === 'Список для проверки (59)');
+  assert.equal(await page.$eval('#rechecklist', (d) => d.open), false);
+  assert.equal((await cells(page, '#rechecktable')).length, 0);
+  await page.pdf();
+  assert.equal((await cells(page, '#rechecktable')).length, 60);
 });
