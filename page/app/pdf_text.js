@@ -6,18 +6,20 @@ const PdfText = (() => {
   // while this thread groups the current page. Lines are still taken page after page.
   const READ_AHEAD = 4;
   // A large document is read by several workers at once, each holding the whole document and taking
-  // the next page not yet asked for whenever one of its pages is done: one worker for every two cores,
-  // at most MAX_WORKERS (the page's own thread groups and parses the lines, and the browser has threads
-  // of its own; on 4 cores a 255-page protocol was read in 0.59× of one worker's time by two workers and
-  // in 0.75× by three).
+  // the next page not yet asked for whenever one of its pages is done: one worker for every two cores
+  // (the page's own thread groups and parses the lines, and the browser has threads of its own), and no
+  // more than CHOSEN_WORKERS, for more were never faster: a 255-page protocol was read in 0.59× of one
+  // worker's time by two workers on 4 cores and in 0.75× by three, and on 8 cores in 0.58×, 0.62× and
+  // 0.63× by two, three and four. A caller may ask for up to MAX_WORKERS.
   const MAX_WORKERS = 4;
+  const CHOSEN_WORKERS = 2;
   // Below this many pages one worker is as fast: starting another and opening the document in it
-  // costs about what its share of the pages would save. Below MANY_FROM_PAGES two are as fast as
-  // more (measured on 4 cores: 1 worker is faster up to ~36 pages, 2 from ~40, 3 only beyond ~130).
+  // costs about what its share of the pages would save (measured on 4 cores: 1 worker is faster up to
+  // ~36 pages, 2 from ~40).
   const SEVERAL_FROM_PAGES = 40;
-  const MANY_FROM_PAGES = 160;
-  // Every worker holds a copy of the file's bytes: together they stay within this.
-  const BYTES_IN_WORKERS = 256 * 1024 * 1024;
+  // Every worker holds a copy of the file's bytes: together they stay within this (a file of the
+  // largest size the page takes, 100 MiB, is read by one).
+  const BYTES_IN_WORKERS = 128 * 1024 * 1024;
   // Pages read but not yet grouped, at most, per worker: a slow page holds the others back.
   const DONE_AHEAD = 8;
   // How a document is opened: no code evaluated, no forms, the whole file at once from memory, and a
@@ -215,13 +217,12 @@ const PdfText = (() => {
     const cores = Math.floor(Number(globalThis.navigator && globalThis.navigator.hardwareConcurrency)) || 1;
     const byCores = Math.max(1, Math.floor(cores / 2));
     const byMemory = Math.max(1, Math.floor(BYTES_IN_WORKERS / Math.max(1, size)));
-    return Math.min(MAX_WORKERS, byCores, byMemory);
+    return Math.min(CHOSEN_WORKERS, byCores, byMemory);
   }
 
   // How many workers read a document of this many pages and bytes.
   function workerCount(pages, size) {
-    if (pages < SEVERAL_FROM_PAGES) return 1;
-    return Math.min(workerLimit(size), pages < MANY_FROM_PAGES ? 2 : MAX_WORKERS);
+    return pages < SEVERAL_FROM_PAGES ? 1 : workerLimit(size);
   }
 
   // A promise with its settling functions at hand.

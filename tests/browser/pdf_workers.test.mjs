@@ -176,7 +176,7 @@ test('3000 pages and pages of wildly different sizes read the same in 1 to 4 wor
   assert.deepEqual(problems, []);
 });
 
-test('the workers chosen: one for a small file, two for a middling one, one for every two cores up to four, fewer for a big file', async () => {
+test('the workers chosen: one for a small file, else one for every two cores up to two, fewer for a big file', async () => {
   const chosen = await page.evaluate(() => {
     const MiB = 1024 * 1024;
     const cores = navigator.hardwareConcurrency;
@@ -187,6 +187,7 @@ test('the workers chosen: one for a small file, two for a middling one, one for 
         under: PdfText.workerCount(39, MiB),
         middle: PdfText.workerCount(100, MiB),
         large: PdfText.workerCount(500, MiB),
+        sizable: PdfText.workerCount(500, 60 * MiB),
         big: PdfText.workerCount(500, 100 * MiB),
       };
     };
@@ -208,11 +209,15 @@ test('the workers chosen: one for a small file, two for a middling one, one for 
   );
   assert.deepEqual(
     chosen.map((c) => c.large),
-    [1, 1, 1, 4, 4],
+    [1, 1, 1, 2, 2],
+  );
+  assert.deepEqual(
+    chosen.map((c) => c.sizable),
+    [1, 1, 1, 2, 2],
   );
   assert.deepEqual(
     chosen.map((c) => c.big),
-    [1, 1, 1, 2, 2],
+    [1, 1, 1, 1, 1],
   );
 });
 
