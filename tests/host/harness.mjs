@@ -110,12 +110,29 @@ export function prepareWine() {
 }
 
 // Starts the keeper and resolves once it runs inside the session. It reads its commands from a pipe of
-// this process, so it also ends when this process ends without cleaning up.
-function keepWineSession(env) {
+// this process, so it also ends when this process ends without cleaning up. Now and then a wine program
+// started while many others start never comes up: a keeper that has not answered within its time is
+// ended and another one started.
+async function keepWineSession(env) {
+  const ATTEMPTS = 4;
+  for (let attempt = 1; ; attempt++) {
+    try {
+      wineKeeper = await startKeeper(env, 45_000);
+      return;
+    } catch (e) {
+      if (attempt === ATTEMPTS) throw e;
+    }
+  }
+}
+
+function startKeeper(env, timeoutMs) {
   return new Promise((res, rej) => {
     const keeper = spawn('wine', ['cmd'], { env, stdio: ['pipe', 'pipe', 'ignore'] });
     let out = '';
-    const timer = setTimeout(() => rej(new Error('the wine session keeper did not start')), 180_000);
+    const timer = setTimeout(() => {
+      keeper.kill('SIGKILL');
+      rej(new Error('the wine session keeper did not start'));
+    }, timeoutMs);
     keeper.on('error', (e) => {
       clearTimeout(timer);
       rej(e);
@@ -129,8 +146,7 @@ function keepWineSession(env) {
       keeper.stdout.unref?.();
       keeper.stdin.unref?.();
       keeper.unref();
-      wineKeeper = keeper;
-      res();
+      res(keeper);
     });
     keeper.stdin.write('echo qvr-keeper-ready\r\n');
   });
