@@ -440,7 +440,7 @@ function readPdf(page, bytes) {
 
 const squeeze = (s) => s.replace(/\s+/g, '');
 
-test('the report prints as an A4 document: every clause and table, no buttons, table heads on every page', async (t) => {
+test('the report prints as an A4 document, clause 7 on landscape sheets: every clause and table, no buttons, table heads on every page', async (t) => {
   const { page, problems } = await openRu(t);
   await give(page, 'input', [{ name: 'day.pdf', bytes: PDF.day }]);
   await settled(page);
@@ -456,7 +456,6 @@ test('the report prints as an A4 document: every clause and table, no buttons, t
   await page.emulateMedia({ media: 'screen' });
 
   assert.ok(pages.length >= 3, `pages: ${pages.length}`);
-  for (const p of pages) assert.deepEqual([p.w, p.h], [595, 842], 'A4 portrait');
   const all = squeeze(pages.map((p) => p.text).join(''));
   for (const c of shown) {
     assert.ok(all.includes(squeeze(c.head)), c.head);
@@ -475,5 +474,13 @@ test('the report prints as an A4 document: every clause and table, no buttons, t
   const to = pages.findIndex((p) => p.text.includes(lastClub));
   assert.ok(to > from, `the table runs from page ${from + 1} to ${to + 1}`);
   for (let i = from; i <= to; i++) assert.ok(squeeze(pages[i].text).includes('Спортсменов'), `head on page ${i + 1}`);
+  // Clause 7 has landscape sheets of its own; the rest of the report is portrait.
+  pages.forEach((p, i) =>
+    assert.deepEqual(
+      [p.w, p.h],
+      i >= from && i <= to ? [842, 595] : [595, 842],
+      `page ${i + 1}: ${i >= from && i <= to ? 'A4 landscape' : 'A4 portrait'}`,
+    ),
+  );
   assert.deepEqual(problems, []);
 });
