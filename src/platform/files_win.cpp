@@ -149,13 +149,11 @@ Outcome<std::string, FolderFailure> downloads_from(std::wstring_view known,
 }
 
 bool file_name_fits(const std::string& folder, const std::string& name) {
-    constexpr std::size_t kMaxComponentUnits = 255;  // UTF-16 units of one name
     constexpr std::size_t kMaxExcelPathUnits = 218;  // Excel opens and saves no longer full path
-    const std::size_t path_units = to_wide(join_path(folder, name)).size();
-    // The temporary name is the name and a suffix, beside it. MAX_PATH counts the terminating null: a
-    // full path has at most MAX_PATH - 1 units.
-    return to_wide(name).size() + kTemporarySuffixLength <= kMaxComponentUnits &&
-           path_units + kTemporarySuffixLength < MAX_PATH && path_units <= kMaxExcelPathUnits;
+    // A path within Excel's limit leaves room for the temporary name (the name and a suffix, beside it)
+    // under both of the system's: 255 units of a name, and MAX_PATH with its terminating null.
+    static_assert(kMaxExcelPathUnits + kTemporarySuffixLength < MAX_PATH);
+    return to_wide(join_path(folder, name)).size() <= kMaxExcelPathUnits;
 }
 
 bool path_fits(const std::string& path) {

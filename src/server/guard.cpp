@@ -32,12 +32,6 @@ std::vector<std::string_view> find_cookies(const Request& r, std::string_view na
     return values;
 }
 
-std::optional<std::string_view> find_cookie(const Request& r, std::string_view name) {
-    std::vector<std::string_view> values = find_cookies(r, name);
-    if (values.empty()) return std::nullopt;
-    return values.front();
-}
-
 bool holds_session(const Request& r, std::string_view name, std::string_view token) {
     // Every cookie of the name is compared, also after a match: another page of 127.0.0.1 may have
     // planted one of the same name, which the browser sends first.

@@ -18,9 +18,6 @@ bool equal_secret(std::string_view a, std::string_view b);
 // The values of the cookie pieces named `name` over all cookie headers, in arrival order.
 std::vector<std::string_view> find_cookies(const Request& r, std::string_view name);
 
-// The value of the first cookie piece named `name` over all cookie headers, in arrival order.
-std::optional<std::string_view> find_cookie(const Request& r, std::string_view name);
-
 // True when any cookie piece named `name` holds the token (each compared with equal_secret).
 bool holds_session(const Request& r, std::string_view name, std::string_view token);
 

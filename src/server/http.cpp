@@ -203,7 +203,7 @@ Outcome<Request> read_head(const platform::Socket& s, std::chrono::steady_clock:
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) return Refusal{408, std::string(msg::kBadRequest)};
-        platform::set_recv_timeout(s, static_cast<int>(std::min<long long>(left, kHeadReceiveTimeoutMs)));
+        platform::set_recv_timeout(s, static_cast<int>(left));
         std::size_t used = buf.size();
         buf.resize(used + kHeadReceiveBytes);
         Outcome<std::size_t, platform::RecvFailure> got =

@@ -12,7 +12,6 @@ inline constexpr unsigned kMaxConnections = 48;
 inline constexpr int kListenBacklog = 128;
 inline constexpr std::size_t kMaxHeadBytes = 16'384;
 inline constexpr std::size_t kHeadReceiveBytes = 4'096;
-inline constexpr int kHeadReceiveTimeoutMs = 10'000;
 inline constexpr int kHeadDeadlineMs = 10'000;          // the whole head, from the connection's start
 inline constexpr int kHeadReaderReplaceableMs = 1'000;  // when every place is taken, after this long
 inline constexpr int kSendTimeoutMs = 30'000;

@@ -91,17 +91,18 @@ bool reference_length_ok(std::string_view v) {
     return v.size() < most.size() || (v.size() == most.size() && v <= most);
 }
 
-// The cookie rule written out a second time.
-std::optional<std::string_view> reference_cookie(const Request& r, std::string_view name) {
+// The cookie rule written out a second time: every value of the name, in arrival order.
+std::vector<std::string_view> reference_cookies(const Request& r, std::string_view name) {
+    std::vector<std::string_view> out;
     for (const Header& h : r.headers) {
         if (h.name != "cookie") continue;
         for (std::string_view piece : split(h.value, ";")) {
             piece = trim_unicode_space(piece);
             const std::size_t eq = piece.find('=');
-            if (eq != npos && piece.substr(0, eq) == name) return piece.substr(eq + 1);
+            if (eq != npos && piece.substr(0, eq) == name) out.push_back(piece.substr(eq + 1));
         }
     }
-    return std::nullopt;
+    return out;
 }
 
 std::size_t count_headers(const Request& r, std::string_view name) {
@@ -189,12 +190,13 @@ void check_lookups(const Request& r) {
             break;
         }
     for (std::string_view name : {std::string_view("qvrs_50123"), std::string_view(first_cookie_name)}) {
-        const std::optional<std::string_view> got = find_cookie(r, name);
-        FUZZ_CHECK(got == reference_cookie(r, name));
-        if (!got) continue;
-        FUZZ_CHECK(valid_utf8(*got) && got->find(';') == npos);
-        FUZZ_CHECK(trim_unicode_space("x" + std::string(*got)).size() ==
-                   got->size() + 1);  // no space at the end
+        const std::vector<std::string_view> got = find_cookies(r, name);
+        FUZZ_CHECK(got == reference_cookies(r, name));
+        for (std::string_view value : got) {
+            FUZZ_CHECK(valid_utf8(value) && value.find(';') == npos);
+            FUZZ_CHECK(trim_unicode_space("x" + std::string(value)).size() ==
+                       value.size() + 1);  // no space at the end
+        }
     }
 
     // Body length: exactly one content-length header whose value parses, and the refusals in order.
@@ -220,7 +222,7 @@ void check_guard(const Request& r) {
     st.launch_key_used = false;
     const GuardVerdict verdict = judge_request(st, r);
     const std::optional<std::string_view> host = header_lookup(r, "host");
-    const std::vector<std::string_view> cookies = find_cookies(r, st.cookie_name);
+    const std::vector<std::string_view> cookies = reference_cookies(r, st.cookie_name);
     const bool has_token =
         std::find(cookies.begin(), cookies.end(), std::string_view(st.session_token)) != cookies.end();
     const std::optional<std::string> key =

@@ -51,9 +51,9 @@ TEST(Guard, FindsTheSessionCookie) {
     auto with = [](std::vector<std::string> values) -> std::optional<std::string> {
         Request r;
         for (auto& v : values) r.headers.push_back({"cookie", v});
-        std::optional<std::string_view> found = find_cookie(r, "qvrs_5000");
-        if (!found) return std::nullopt;
-        return std::string(*found);
+        const std::vector<std::string_view> found = find_cookies(r, "qvrs_5000");
+        if (found.empty()) return std::nullopt;
+        return std::string(found.front());
     };
     EXPECT_EQ(with({"a=1; qvrs_5000=tok ; b=2"}), "tok");
     EXPECT_EQ(with({"a=1", "qvrs_5000=x=y"}), "x=y");  // split at the first "="
