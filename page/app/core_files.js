@@ -37,7 +37,7 @@ const { parseFiles, poolOf, isHeat, swimKey, dedupeSwims } = (() => {
     rows: (r) => [itemTitle(r), r.phase, r.name, r.dob, r.time, r.gotRaw].join('|'),
     dsq: (e) => [e.code, itemTitle(e), e.phase, squeeze(e.raw)].join('|'),
     dns: (e) => [e.code, itemTitle(e), e.phase, squeeze(e.raw)].join('|'),
-    misses: (miss) => squeeze(typeof miss === 'string' ? miss : miss.text),
+    misses: (miss) => squeeze(miss.text),
   };
 
   // A file's unrecognised lines with where they stand, when its reading pass says so (lineParser given

@@ -40,18 +40,14 @@ const PdfText = (() => {
   let spare = null;
 
   function prepare() {
-    const lib = globalThis.pdfjsLib;
-    if (spare || !lib || typeof lib.PDFWorker !== 'function') return;
-    try {
-      const worker = new lib.PDFWorker();
-      spare = worker;
-      // A worker that cannot start is not used; pdfLines then lets pdf.js start its own.
-      worker.promise.catch(() => {
-        if (spare === worker) spare = null;
-      });
-    } catch (e) {
-      spare = null;
-    }
+    if (spare) return;
+    const worker = newWorker();
+    if (!worker) return;
+    spare = worker;
+    // A worker that cannot start is not used; pdfLines then lets pdf.js start its own.
+    worker.promise.catch(() => {
+      if (spare === worker) spare = null;
+    });
   }
 
   // A worker started now for a document about to be opened, or null to let pdf.js start its own.
@@ -302,7 +298,7 @@ const PdfText = (() => {
       first.doc = await first.task.promise;
       count = first.doc.numPages;
       if (count > MAX_PAGES) throw pageCountError(count);
-      const many = fixed ? Math.min(fixed, count) : Math.min(most, workerCount(count, size));
+      const many = fixed ? Math.min(fixed, count) : workerCount(count, size);
       for (let k = 1; k < many; k++) {
         const data = k === many - 1 ? kept : kept.slice(0);
         const reader = open(data, newWorker());

@@ -474,13 +474,13 @@ const Roster = (() => {
     const athletes = [];
     const seen = new Set();
     let map = null;
+    let wanted = null; // the cells the column map reads
     let work = 0;
     for (let row = yield* nextPiece(html, 0, ROW_OPEN_RE, ROW_STOP_RE); row;) {
       const rowText = html.slice(row[1], row[2]);
       const next = row[2];
       // The header test sees every cell; of the cells only those the column map reads are kept.
       const found = { map: {}, count: 0 };
-      const wanted = map ? new Set(Object.values(map)) : null;
       const kept = new Map();
       let cellCount = 0;
       for (let cell = yield* nextPiece(rowText, 0, CELL_OPEN_RE, CELL_STOP_RE); cell;) {
@@ -506,6 +506,7 @@ const Roster = (() => {
       if (!cellCount) continue;
       if (isHeader(found)) {
         map = found.map;
+        wanted = new Set(Object.values(map));
         continue;
       }
       if (!map || !kept.has(map.name)) continue;

@@ -425,7 +425,7 @@ const Results = (() => {
         `Lines not recognised: ${res.misses.length}. Check them by hand`,
       );
       drawOnce(miss.querySelector('.misslines'), res.misses, (el) => {
-        const located = Array.isArray(res.missAt) && res.missAt.length === res.misses.length ? res.missAt : null;
+        const located = Array.isArray(res.missAt) ? res.missAt : null;
         el.innerHTML = res.misses
           .map((line, i) => {
             const where = located ? whereText(located[i]) : '';

@@ -5,7 +5,7 @@
 /* global PdfText, pdfjsLib, lineParser, countResults, Core */
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './helpers.mjs';
+import { launchBrowser, waitFor } from './helpers.mjs';
 import { startHost } from '../host/harness.mjs';
 import { makePdf, linesPdf } from '../fixtures/pdf_writer.mjs';
 import * as protocols from '../fixtures/protocols.mjs';
@@ -40,11 +40,6 @@ after(async () => {
 
 const b64 = (bytes) => Buffer.from(bytes).toString('base64');
 const live = () => workers.filter((w) => !w.closed).length;
-
-async function waitFor(check, what) {
-  for (let i = 0; i < 400 && !check(); i++) await new Promise((r) => setTimeout(r, 25));
-  assert.ok(check(), what());
-}
 
 // Reads a PDF in the Page as the results tab does (the parser fed page by page), with the options
 // given, and counts the result: { lines, pages, progress, result, error }. `fail`: { page } makes the
@@ -257,10 +252,7 @@ test('every worker ends with its document; one waits for the next file', async (
   ];
   for (const [options, fail] of cases) {
     // The worker waiting for this file is started and seen.
-    await waitFor(
-      () => live() === 1,
-      () => `${live()} live before ${JSON.stringify(options)}`,
-    );
+    assert.ok(await waitFor(() => live() === 1), `${live()} live before ${JSON.stringify(options)}`);
     const startedBefore = workers.length;
     const got = await read(bytes, options, fail);
     // The extra workers started for this document, and the one that waited, are all ended; a new one
@@ -270,9 +262,9 @@ test('every worker ends with its document; one waits for the next file', async (
       size: bytes.length,
     });
     const extra = (options.workers || chosen) - 1;
-    await waitFor(
-      () => live() === 1 && workers.length === startedBefore + extra + 1,
-      () => `${JSON.stringify(options)}: ${workers.length - startedBefore} started, ${live()} live`,
+    assert.ok(
+      await waitFor(() => live() === 1 && workers.length === startedBefore + extra + 1),
+      `${JSON.stringify(options)}: ${workers.length - startedBefore} started, ${live()} live`,
     );
   }
   assert.deepEqual(problems, []);
