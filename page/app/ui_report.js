@@ -1,7 +1,7 @@
 // The interface: the report tab: every clause the two tabs have counted, in the order of the report, copied with its tables (HTML and plain text) and printed.
 // Uses: Shell, Results, RosterTab
 const ReportTab = (() => {
-  const { t, toast, esc } = Shell;
+  const { t, esc, el } = Shell;
   const $ = (id) => document.getElementById(id);
 
   // The clauses in the order of the report. The number and heading are part of the report, Russian in
@@ -115,13 +115,6 @@ const ReportTab = (() => {
 
   // ---- on the screen; every text goes in through textContent
 
-  function el(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = String(text);
-    return node;
-  }
-
   function tableNode(tb, labelId) {
     const table = el('table', 'rtable');
     const row = (cells, tag, className) => {
@@ -218,33 +211,11 @@ const ReportTab = (() => {
 
   const htmlDocument = (body) => `<html><head><meta charset="utf-8"></head><body>${body}</body></html>`;
 
-  function selectNode(node) {
-    const range = document.createRange();
-    range.selectNodeContents(node);
-    const sel = window.getSelection();
-    sel.removeAllRanges();
-    sel.addRange(range);
-  }
-
   // Both forms at once; when the clipboard refuses, the report (or the clause) is selected instead.
-  async function copy(list, node, toastId) {
+  function copy(list, node, toastId) {
     const html = htmlDocument(list.map(clauseHtml).join(''));
     const text = list.map(clauseText).join('\n\n') + '\n';
-    try {
-      if (!navigator.clipboard || !navigator.clipboard.write || typeof ClipboardItem !== 'function') {
-        throw new Error('no clipboard');
-      }
-      await navigator.clipboard.write([
-        new ClipboardItem({
-          'text/html': new Blob([html], { type: 'text/html' }),
-          'text/plain': new Blob([text], { type: 'text/plain' }),
-        }),
-      ]);
-      toast(toastId, t('Скопировано', 'Copied'));
-    } catch {
-      selectNode(node);
-      toast(toastId, t('Выделено — нажмите Ctrl+C', 'Selected — press Ctrl+C'));
-    }
+    return Shell.copyOut({ html, text }, node, toastId);
   }
 
   function copyAll() {

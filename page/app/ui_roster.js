@@ -1,7 +1,7 @@
 // The interface: the roster tab: athlete lists in, the clause-7 and clause-8 tables out.
 // Uses: Shell, FileList, Saving, Footer, Roster, rosterLines, buildRosterWorkbook (domain)
 const RosterTab = (() => {
-  const { t, status } = Shell;
+  const { t, status, el } = Shell;
   const $ = (id) => document.getElementById(id);
 
   // Clause-7 group columns stand oldest first, as in the report form.
@@ -38,14 +38,7 @@ const RosterTab = (() => {
     });
   }
 
-  // ---- small DOM helpers; text from a file only ever goes in through textContent
-
-  function el(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = String(text);
-    return node;
-  }
+  // ---- small DOM helpers; text from a file only ever goes in through textContent (Shell.el)
 
   // A count; a zero is shown muted.
   function countCell(n) {

@@ -342,19 +342,43 @@ const Shell = (() => {
     sel.addRange(range);
   }
 
-  async function copyFrom(button) {
-    const source = document.getElementById(button.getAttribute('data-copy'));
-    if (!source) return;
-    const toastEl = document.getElementById(button.closest('#pane-roster') ? 'toast2' : 'toast');
-    const text = source.textContent;
+  // Puts a text on the clipboard, with its HTML form when one is given; when the clipboard refuses,
+  // `node` is selected instead, for Ctrl+C.
+  async function copyOut({ text, html }, node, toastEl) {
     try {
-      if (!navigator.clipboard || !navigator.clipboard.writeText) throw new Error('no clipboard');
-      await navigator.clipboard.writeText(text);
+      const clip = navigator.clipboard;
+      if (html) {
+        if (!clip || !clip.write || typeof ClipboardItem !== 'function') throw new Error('no clipboard');
+        await clip.write([
+          new ClipboardItem({
+            'text/html': new Blob([html], { type: 'text/html' }),
+            'text/plain': new Blob([text], { type: 'text/plain' }),
+          }),
+        ]);
+      } else {
+        if (!clip || !clip.writeText) throw new Error('no clipboard');
+        await clip.writeText(text);
+      }
       toast(toastEl, t('Скопировано', 'Copied'));
     } catch {
-      selectText(source);
+      selectText(node);
       toast(toastEl, t('Выделено — нажмите Ctrl+C', 'Selected — press Ctrl+C'));
     }
+  }
+
+  function copyFrom(button) {
+    const source = document.getElementById(button.getAttribute('data-copy'));
+    if (!source) return undefined;
+    const toastEl = document.getElementById(button.closest('#pane-roster') ? 'toast2' : 'toast');
+    return copyOut({ text: source.textContent }, source, toastEl);
+  }
+
+  // An element with a class and a text; text from a file only ever goes in through textContent.
+  function el(tag, className, text) {
+    const node = document.createElement(tag);
+    if (className) node.className = className;
+    if (text !== undefined) node.textContent = String(text);
+    return node;
   }
 
   // ---- wiring
@@ -455,6 +479,8 @@ const Shell = (() => {
     onRerender,
     closeMenu,
     hooks,
+    copyOut,
+    el,
     start,
   };
 })();
