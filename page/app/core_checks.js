@@ -1,11 +1,23 @@
 // Results to look at again: printed ranks that the time does not reach, and fields that cannot be right.
 // Uses: Base, Grammar, normRank, normYouth, eventSpec, timeCs, rankByTime, NORMS, NORM_ORDER
 // The list only points the judge at lines of the protocol; no count depends on it.
-const { checkResults, CHECK_KINDS } = (() => {
+const { checkResults, CHECK_KINDS, CHECK_TEXTS } = (() => {
   const { rx, hasOwn, trimWs } = Base;
 
   // What can be wrong with a record, in the order the list gives them for one record.
   const CHECK_KINDS = Object.freeze(['rank', 'nameDigit', 'clubRank', 'clubTime', 'cityTime']);
+  // What to check, for each kind, given the field's text: in Russian (the window and the workbook's
+  // sheet "Проверка") and in English (the window).
+  const CHECK_TEXTS = Object.freeze({
+    rank: {
+      ru: () => 'время не достигает норматива разряда, напечатанного в протоколе',
+      en: () => 'the time does not reach the standard of the rank printed in the protocol',
+    },
+    nameDigit: { ru: (v) => `в фамилии или имени есть цифра: «${v}»`, en: (v) => `the name holds a digit: “${v}”` },
+    clubRank: { ru: (v) => `клуб начинается с разряда: «${v}»`, en: (v) => `the club begins with a rank: “${v}”` },
+    clubTime: { ru: (v) => `клуб похож на время: «${v}»`, en: (v) => `the club looks like a time: “${v}”` },
+    cityTime: { ru: (v) => `город похож на время: «${v}»`, en: (v) => `the city looks like a time: “${v}”` },
+  });
 
   const DIGIT_RE = /\d/;
   const TIME_FIELD_RE = rx('^(?:\\d+:)?\\d{1,2}[.,]\\d\\d$');
@@ -88,5 +100,5 @@ const { checkResults, CHECK_KINDS } = (() => {
     return out;
   }
 
-  return { checkResults, CHECK_KINDS };
+  return { checkResults, CHECK_KINDS, CHECK_TEXTS };
 })();

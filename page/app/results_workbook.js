@@ -1,5 +1,5 @@
 // The results workbook: the whole results report from the protocol lines, and the six sheets it is saved as.
-// Uses: Base, Core, XL, rankLevel, checkResults
+// Uses: Base, Core, XL, rankLevel, checkResults, CHECK_TEXTS
 // The summary sheets hold formulas over the list sheets, each with the value computed here as its cached
 // result, so a judge can correct "Все результаты" by hand and the totals follow.
 const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
@@ -205,13 +205,6 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
 
   // The results to look at again ("Проверка"), after the other sheets when there are any. Only points:
   // no formula reads it.
-  const CHECK_TEXT = {
-    rank: () => 'время не достигает норматива разряда, напечатанного в протоколе',
-    nameDigit: (c) => `в фамилии или имени есть цифра: «${c.value}»`,
-    clubRank: (c) => `клуб начинается с разряда: «${c.value}»`,
-    clubTime: (c) => `клуб похож на время: «${c.value}»`,
-    cityTime: (c) => `город похож на время: «${c.value}»`,
-  };
   const CHECK_NOTE =
     'Разряды сверены с нормативами 2026 года (' +
     Core.NORMS_SOURCE +
@@ -236,7 +229,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       cell(c.time, 5),
       cell(c.printed, 5),
       cell(c.kind === 'rank' ? c.reaches || '—' : '', 5),
-      cell(CHECK_TEXT[c.kind](c), 2),
+      cell(CHECK_TEXTS[c.kind].ru(c.value), 2),
       cell(c.file, 2),
       cell(c.page || '', 5),
     ]);
@@ -615,7 +608,8 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       dnsSheet(dnsList),
       allResultsSheet(list, youth, youth || !!o.adultByTime, arr),
     ];
-    const checks = checkResults(list, dsqList, dnsList);
+    // The list of results to check, when the count gives it (it depends on the reading alone).
+    const checks = Array.isArray(o.checks) ? o.checks : checkResults(list, dsqList, dnsList);
     if (checks.length) sheets.push(checkSheet(checks));
     return { sheets, stats };
   }
@@ -635,6 +629,10 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
     const youth = !!o.youth;
     const adultByTime = !!o.adultByTime;
     const pool = Number(o.pool) === 25 || Number(o.pool) === 50 ? Number(o.pool) : 0;
+    // The results to check depend on the reading alone, not on the options: the parse keeps them for
+    // the next count.
+    const checks = (reuse && parsed.checks) || checkResults(parsed.rows, parsed.dsq, parsed.dns);
+    if (reuse) parsed.checks = checks;
     const youthInfo = Core.completeRanks(rows, { youth, adultByTime, pool }, parsed.pools);
     Core.dedupeSwims(rows);
     if (o.everySwim) for (const r of rows) r.counted = true;
@@ -645,6 +643,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       dups: parsed.dups,
       reprint: parsed.reprint,
       youthInfo,
+      checks,
     });
     const located = Array.isArray(parsed.missAt) ? { missAt: parsed.missAt } : {};
     const result = (stats) => ({
@@ -662,7 +661,7 @@ const { buildWorkbook, countResults, extractMeta, makeSheets } = (() => {
       hasYouth,
       youthInfo,
       order: Core.rankOrder(youth),
-      checks: checkResults(rows, parsed.dsq, parsed.dns),
+      checks,
     });
     return { rows, youth, result, sheets: () => makeSheets(meta, rows, parsed.dsq, parsed.dns, sheetOpts) };
   }

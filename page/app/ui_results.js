@@ -1,5 +1,5 @@
 // The interface: the results tab: protocols in, the clause-10 report out.
-// Uses: Shell, FileList, Saving, Footer, PdfText, Core, lineParser, countResults (domain)
+// Uses: Shell, FileList, Saving, Footer, PdfText, Core, lineParser, countResults, CHECK_TEXTS (domain)
 const Results = (() => {
   const { t, status, esc } = Shell;
   const $ = (id) => document.getElementById(id);
@@ -449,25 +449,28 @@ const Results = (() => {
       checksFoldedFor = res.parts;
       $('rechecklist').open = checks.length <= CHECKS_SHOWN_OPEN;
     }
-    drawChecks(() =>
-      checks.length
-        ? tableHtml(
-            [
-              [t('Спортсмен', 'Athlete'), true],
-              [t('Время', 'Time')],
-              [t('Разряд в протоколе', 'Rank printed')],
-              [t('По времени', 'Time reaches')],
-              [t('Что проверить', 'What to check'), true],
-              [t('Где', 'Where'), true],
-            ],
-            checks.map(
-              (c) =>
-                `<tr><td class="left">${esc(c.name)}</td><td>${esc(c.time)}</td><td>${esc(c.printed)}</td>` +
-                `<td>${esc(c.kind === 'rank' ? c.reaches || '—' : '')}</td>` +
-                `<td class="left long">${esc(checkText(c))}</td><td class="left long where">${esc(whereText(c))}</td></tr>`,
-            ),
-          )
-        : '',
+    // The list depends on the reading alone: an option change leaves it as drawn.
+    drawOnce($('rechecktable'), checks, () =>
+      drawChecks(() =>
+        checks.length
+          ? tableHtml(
+              [
+                [t('Спортсмен', 'Athlete'), true],
+                [t('Время', 'Time')],
+                [t('Разряд в протоколе', 'Rank printed')],
+                [t('По времени', 'Time reaches')],
+                [t('Что проверить', 'What to check'), true],
+                [t('Где', 'Where'), true],
+              ],
+              checks.map(
+                (c) =>
+                  `<tr><td class="left">${esc(c.name)}</td><td>${esc(c.time)}</td><td>${esc(c.printed)}</td>` +
+                  `<td>${esc(c.kind === 'rank' ? c.reaches || '—' : '')}</td>` +
+                  `<td class="left long">${esc(checkText(c))}</td><td class="left long where">${esc(whereText(c))}</td></tr>`,
+              ),
+            )
+          : '',
+      ),
     );
 
     const dsq = res.dsq;
@@ -581,26 +584,10 @@ const Results = (() => {
     return parts.join(', ');
   }
 
-  // What to check in a listed result; the Russian texts are those of the workbook's sheet "Проверка".
+  // What to check in a listed result.
   function checkText(c) {
-    const v = c.value;
-    switch (c.kind) {
-      case 'rank':
-        return t(
-          'время не достигает норматива разряда, напечатанного в протоколе',
-          'the time does not reach the standard of the rank printed in the protocol',
-        );
-      case 'nameDigit':
-        return t(`в фамилии или имени есть цифра: «${v}»`, `the name holds a digit: “${v}”`);
-      case 'clubRank':
-        return t(`клуб начинается с разряда: «${v}»`, `the club begins with a rank: “${v}”`);
-      case 'clubTime':
-        return t(`клуб похож на время: «${v}»`, `the club looks like a time: “${v}”`);
-      case 'cityTime':
-        return t(`город похож на время: «${v}»`, `the city looks like a time: “${v}”`);
-      default:
-        return '';
-    }
+    const texts = CHECK_TEXTS[c.kind];
+    return texts ? t(texts.ru(c.value), texts.en(c.value)) : '';
   }
 
   function youthNote(res) {
