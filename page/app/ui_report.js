@@ -172,6 +172,18 @@ const ReportTab = (() => {
     report.replaceChildren(...clauses().map(clauseNode));
   }
 
+  // Changes that come together (a change of language redraws both tabs) draw the report once, before
+  // anything else runs.
+  let queued = false;
+  function changed() {
+    if (queued) return;
+    queued = true;
+    queueMicrotask(() => {
+      queued = false;
+      draw();
+    });
+  }
+
   // ---- on the clipboard: HTML with real tables and bold headings, no styles (Word keeps colours
   // and turns heading elements into its own coloured heading styles), and plain text with tabs
 
@@ -236,9 +248,9 @@ const ReportTab = (() => {
       const button = e.target instanceof Element ? e.target.closest('.rcopy') : null;
       if (button) copyClause(button.dataset.clause);
     });
-    Results.onDraw(draw);
-    RosterTab.onDraw(draw);
-    Shell.onRerender(draw);
+    Results.onDraw(changed);
+    RosterTab.onDraw(changed);
+    Shell.onRerender(changed);
     draw();
   }
 
