@@ -172,8 +172,8 @@ const ReportTab = (() => {
     report.replaceChildren(...clauses().map(clauseNode));
   }
 
-  // Changes that come together (a change of language redraws both tabs) draw the report once, before
-  // anything else runs.
+  // Changes that come together (a change of language redraws both tabs) draw the report once, at the end
+  // of the task that made them.
   let queued = false;
   function changed() {
     if (queued) return;
