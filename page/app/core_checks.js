@@ -1,8 +1,8 @@
 // Results to look at again: printed ranks that the time does not reach, and fields that cannot be right.
-// Uses: Base, Grammar, normRank, normYouth, eventSpec, timeCs, rankByTime, NORMS, NORM_ORDER
+// Uses: Base, Grammar, normRank, normYouth, timeCs, rankByTime, normLimit
 // The list only points the judge at lines of the protocol; no count depends on it.
 const { checkResults, CHECK_KINDS, CHECK_TEXTS } = (() => {
-  const { rx, hasOwn, trimWs } = Base;
+  const { rx, trimWs } = Base;
 
   // What can be wrong with a record, in the order the list gives them for one record.
   const CHECK_KINDS = Object.freeze(['rank', 'nameDigit', 'clubRank', 'clubTime', 'cityTime']);
@@ -35,22 +35,15 @@ const { checkResults, CHECK_KINDS, CHECK_TEXTS } = (() => {
 
   // For a printed rank that the time does not reach by the standards of the row's sex, pool length and
   // event: the best rank the time does reach (empty for none). Else null: the rank is reached, or one of
-  // the three is not known, or there is no standard for that rank. `specs` keeps each event's reading.
-  function printedShortfall(row, specs) {
+  // the three is not known, or there is no standard for that rank.
+  function printedShortfall(row) {
     const printed = normRank(row.gotRaw) || normYouth(row.gotRaw);
     if (!printed) return null;
     const pool = row.pool === 25 || row.pool === 50 ? row.pool : 0;
-    if (!pool) return null;
-    const event = text(row.event);
-    if (!specs.has(event)) specs.set(event, eventSpec(event));
-    const spec = specs.get(event);
-    if (!spec) return null;
-    const table = NORMS[spec.sex + pool];
-    const limits = hasOwn(table, spec.key) ? table[spec.key] : null;
-    const limit = limits ? limits[NORM_ORDER.indexOf(printed)] : 0;
+    const limit = pool ? normLimit(text(row.event), printed, pool) : 0;
     const cs = timeCs(row.time);
     if (!limit || !cs || cs <= limit) return null;
-    return rankByTime(event, row.time, pool) || '';
+    return rankByTime(text(row.event), row.time, pool) || '';
   }
 
   function entry(kind, record, fields) {
@@ -89,10 +82,9 @@ const { checkResults, CHECK_KINDS, CHECK_TEXTS } = (() => {
   function checkResults(rows, dsq, dns) {
     const records = (list) => (Array.isArray(list) ? list.filter((r) => r !== null && typeof r === 'object') : []);
     const out = [];
-    const specs = new Map();
     for (const row of records(rows)) {
       const base = { time: text(row.time), printed: text(row.gotRaw) };
-      const reaches = printedShortfall(row, specs);
+      const reaches = printedShortfall(row);
       if (reaches !== null) out.push(entry('rank', row, { ...base, reaches }));
       fieldChecks(row, base, out);
     }

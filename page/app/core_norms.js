@@ -1,6 +1,6 @@
 // Classification of results against the rank held, and the national time standards.
 // Uses: Base, LVL, YOUTH_RANKS, rankOrder, rankLevel
-const { classify, eventSpec, timeCs, rankByTime, completeRanks, NORMS, NORM_ORDER, NORMS_SOURCE } = (() => {
+const { classify, eventSpec, timeCs, rankByTime, normLimit, completeRanks, NORMS, NORM_ORDER, NORMS_SOURCE } = (() => {
   const { rx, hasOwn, deepFreeze } = Base;
 
   const NORM_ORDER = Object.freeze(rankOrder(true));
@@ -138,6 +138,15 @@ const { classify, eventSpec, timeCs, rankByTime, completeRanks, NORMS, NORM_ORDE
     return spec;
   }
 
+  // The standard (in hundredths of a second) of a rank of NORM_ORDER for an event in a pool of 25 or
+  // 50 m; 0 when there is none, or the event's sex or distance and stroke are not known.
+  function normLimit(event, rank, pool) {
+    const kind = specOf(event);
+    const table = kind && (pool === 25 || pool === 50) ? NORMS[kind.sex + pool] : null;
+    const limits = table && hasOwn(table, kind.key) ? table[kind.key] : null;
+    return (limits && limits[NORM_ORDER.indexOf(rank)]) || 0;
+  }
+
   // A rank of NORM_ORDER; null when slower than every standard; undefined when the time says nothing.
   function rankByTime(event, time, pool) {
     const kind = specOf(event);
@@ -209,5 +218,5 @@ const { classify, eventSpec, timeCs, rankByTime, completeRanks, NORMS, NORM_ORDE
     return info;
   }
 
-  return { classify, eventSpec, timeCs, rankByTime, completeRanks, NORMS, NORM_ORDER, NORMS_SOURCE };
+  return { classify, eventSpec, timeCs, rankByTime, normLimit, completeRanks, NORMS, NORM_ORDER, NORMS_SOURCE };
 })();
