@@ -60,7 +60,6 @@ Switches read_switches(const std::vector<std::string>& args) {
 void run_host() {
     platform::harden_process();
     Switches sw = read_switches(platform::command_line());
-    remove_stale_temporary_files();
     StartupPage page = startup_page(sw.no_updates);
 
     if (!platform::net_startup())
@@ -90,6 +89,9 @@ void run_host() {
         platform::write_stdout(url + "\n");
     else
         open_window(url);
+    // Off the way to the window: a large Downloads folder takes a while to list, and on Windows a file
+    // another program holds is waited for.
+    std::thread(remove_stale_temporary_files).detach();
 
     std::thread(run_watchdog, std::ref(server), Clock::now()).detach();
     const Responder respond = [st](const platform::Socket& s, const Request& r) { route(s, *st, r); };

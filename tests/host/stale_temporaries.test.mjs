@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readdirSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, startHost } from './harness.mjs';
+import { launch, startHost, waitFor } from './harness.mjs';
 
 test('at start the Host removes its own stale temporary files and nothing else', async (t) => {
   const elevenMinutesAgo = new Date(Date.now() - 11 * 60_000);
@@ -44,10 +44,12 @@ test('at start the Host removes its own stale temporary files and nothing else',
   });
   t.after(() => host.stop());
   await launch(host);
-  for (const where of Object.keys(files)) {
-    const left = readdirSync(folders[where])
+  // The removal runs beside the start of the window.
+  const left = (where) =>
+    readdirSync(folders[where])
       .filter((n) => n.includes('.tmp-'))
       .sort();
-    assert.deepEqual(left, [...kept].sort(), where);
-  }
+  const done = () => Object.keys(files).every((where) => left(where).length === kept.length);
+  await waitFor(done);
+  for (const where of Object.keys(files)) assert.deepEqual(left(where), [...kept].sort(), where);
 });
