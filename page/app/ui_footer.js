@@ -1,5 +1,5 @@
 // The interface: the version and update footer, and the hand-over of update files.
-// Uses: Shell, LIMITS, HostTexts (domain)
+// Uses: Shell, LIMITS (domain)
 const Footer = (() => {
   const { t, status } = Shell;
 
@@ -98,8 +98,7 @@ const Footer = (() => {
         'info',
       );
     } else if (skipped.length) {
-      const list = () =>
-        skipped.map((s) => '«' + s.file + '» — ' + t(s.reason, HostTexts.english(s.reason))).join('; ');
+      const list = skipped.map((s) => '«' + s.file + '» — ' + s.reason).join('; ');
       status(
         byId('updstatus'),
         () =>
@@ -107,7 +106,7 @@ const Footer = (() => {
             'Рядом с программой лежит файл обновления, который не принят: ',
             'There is an update file next to the program that was not accepted: ',
           ) +
-          list() +
+          list +
           '.',
         'err',
       );
@@ -191,9 +190,9 @@ const Footer = (() => {
         body: bytes,
       });
       if (!res.ok) {
-        // The program's refusal is a complete sentence.
+        // The Host's refusal is a complete Russian sentence.
         const text = await res.text();
-        say(() => t(text, HostTexts.english(text)), 'err');
+        say(() => t(text, 'The update was not accepted. ' + text), 'err');
         return;
       }
       reply = await res.json();

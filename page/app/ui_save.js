@@ -1,5 +1,5 @@
 // The interface: saving a workbook (to the program's Downloads or as a browser download) and the open buttons.
-// Uses: Shell, LIMITS, HostTexts (domain)
+// Uses: Shell, LIMITS (domain)
 //
 // saveBytes(name, bytes, box, toast): the name is made safe, the box hidden; in the program the bytes go to
 // the Host, which answers with the stored file's path (shown in the box with its open buttons); in the web
@@ -64,8 +64,7 @@ const Saving = (() => {
         return;
       }
       if (!res.ok) {
-        const text = await res.text();
-        fail(t(text, HostTexts.english(text)));
+        fail(await res.text());
         return;
       }
       const reply = await res.json();

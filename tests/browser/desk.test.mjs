@@ -225,7 +225,7 @@ test('without a version reply, the outcome of a dropped update is shown in the t
   assert.equal(await page.$eval('#updstatus', (n) => n.hidden), true);
   // The outcome follows a change of language.
   await setLang(page, 'en');
-  assert.match(await text(page, '#status2'), /^The update was not accepted: |^The update could not be installed: /);
+  assert.match(await text(page, '#status2'), /^The update was not accepted\. |^The update could not be installed: /);
 });
 
 test('axe-core finds nothing of any impact: program and web version, both tabs, with results', async (t) => {

@@ -169,7 +169,7 @@ test('the Host stopped: "Открыть файл" changes nothing, saving says t
   assert.equal(await toastText(page), '');
 });
 
-test('the Host refuses: its own text after the prefix, in English in the English interface', async (t) => {
+test('the Host refuses: its own text after the prefix, in Russian also in English', async (t) => {
   const { page } = await program(t);
   await loaded(page, 'day.pdf');
   await page.route('**/save?*', (route) =>
@@ -179,7 +179,7 @@ test('the Host refuses: its own text after the prefix, in English in the English
   await page.click('[data-set-lang="en"]');
   await page.click('#dl');
   await page.waitForFunction(() => /^Could not save: /.test(document.getElementById('toast').textContent));
-  assert.equal(await toastText(page), 'Could not save: This is not an Excel file');
+  assert.equal(await toastText(page), 'Could not save: Это не файл Excel');
   await page.unroute('**/save?*');
   await page.route('**/save?*', (route) =>
     route.fulfill({ status: 200, contentType: 'application/json', body: '{"path":""}' }),

@@ -198,7 +198,7 @@ test('an update dropped on the results zone with two protocols is installed and 
   assert.deepEqual(problems, []);
 });
 
-test('refusals: the Host message as it comes, in English in the English interface, and a file over 16 MiB in the page', async (t) => {
+test('refusals: the Host message as it comes (with the English prefix), and a file over 16 MiB in the page', async (t) => {
   const { page, posts } = await appPage(t);
   await page.waitForSelector('#appfoot:not([hidden])');
   const tampered = Buffer.from(pageUpdate('2.3.0'));
@@ -209,13 +209,15 @@ test('refusals: the Host message as it comes, in English in the English interfac
   assert.equal(await status.innerText(), bad);
   assert.equal(await status.getAttribute('class'), 'status err');
 
-  const badEn =
-    "The update was not accepted: the signature is not confirmed: the file is damaged or was not issued by the program's author.";
   await switchLanguage(page, 'en');
-  assert.equal(await page.innerText('#updstatus'), badEn, 'a change of language redraws the line');
+  assert.equal(
+    await page.innerText('#updstatus'),
+    'The update was not accepted. ' + bad,
+    'a change of language redraws the line; the Host reason stays Russian',
+  );
   await page.setInputFiles('#updfile', { name: 'x.qvrupd', mimeType: '', buffer: tampered });
-  status = await waitStatus(page, /^The update was not accepted: the signature/);
-  assert.equal(await status.innerText(), badEn);
+  status = await waitStatus(page, /^The update was not accepted\. /);
+  assert.equal(await status.innerText(), 'The update was not accepted. ' + bad);
 
   // Over 16 MiB: refused without a request; exactly 16 MiB is sent (and the Host refuses what it is).
   const before = posts.length;
