@@ -123,23 +123,19 @@ const Footer = (() => {
 
   function stakeText({ files, coaches }) {
     const lost = [];
-    if (files)
-      lost.push(
-        t(
-          `загруженные файлы (${files}) уйдут из списков`,
-          `the loaded ${Shell.plural(files, [], ['file', 'files'])} (${files}) will leave the lists`,
-        ),
-      );
+    if (files === 1) lost.push(t('загруженный файл уйдёт из списка', 'the loaded file will leave its list'));
+    else if (files)
+      lost.push(t(`загруженные файлы (${files}) уйдут из списков`, `the loaded files (${files}) will leave the lists`));
     if (coaches) lost.push(t('вписанные числа тренеров сотрутся', 'the coach numbers typed in will be cleared'));
-    return coaches
-      ? t(
-          `После установки страница перезагрузится: ${lost.join(', ')}. Их нужно будет загрузить и вписать заново.`,
-          `Installing reloads the page: ${lost.join(', and ')}. They will have to be loaded and typed in again.`,
-        )
-      : t(
-          `После установки страница перезагрузится: ${lost.join(', ')}. Их нужно будет загрузить заново.`,
-          `Installing reloads the page: ${lost.join(', and ')}. They will have to be loaded again.`,
-        );
+    const intro =
+      t('После установки страница перезагрузится: ', 'Installing reloads the page: ') + lost.join(t(', ', ', and '));
+    if (coaches)
+      return (
+        intro + t('. Их нужно будет загрузить и вписать заново.', '. They will have to be loaded and typed in again.')
+      );
+    return files === 1
+      ? intro + t('. Его нужно будет загрузить заново.', '. It will have to be loaded again.')
+      : intro + t('. Их нужно будет загрузить заново.', '. They will have to be loaded again.');
   }
 
   // With work on the page that a reload resets, the user is asked first; true when the update may go ahead.

@@ -367,6 +367,16 @@ test('installing an update with work on the page asks first, in the page’s own
 
   await give(page, 'input', [{ name: 'day.pdf', bytes: PDF.day }]);
   await settled(page);
+  // One file: the question speaks of it alone.
+  await choose();
+  await page.waitForSelector('#updask[open]');
+  assert.equal(
+    await text(page, '#updask-text'),
+    'После установки страница перезагрузится: загруженный файл уйдёт из списка. Его нужно будет загрузить заново.',
+  );
+  await page.click('#updask-no');
+  await page.waitForFunction(() => !document.getElementById('updask').open);
+  assert.equal(updates.length, 1, 'cancelled: nothing sent');
   await page.click('#tab-roster');
   await page.setInputFiles('#file2', [
     { name: 'day1.htm', mimeType: 'text/html', buffer: Buffer.from(LISTS['day1.htm'].bytes) },
