@@ -413,7 +413,7 @@ const Results = (() => {
     facts.push([t('Спортсменов', 'Athletes'), athletes]);
     facts.push([t('Команд', 'Teams'), res.stats.clubs.length]);
     const checks = Array.isArray(res.checks) ? res.checks : [];
-    if (checks.length) facts.push([t('проверить по протоколу', 'to check against the protocol'), checks.length]);
+    if (checks.length) facts.push([t('Проверить по протоколу', 'To check against the protocol'), checks.length]);
     $('facts').innerHTML = facts.map(([label, n]) => `<span class="fact">${esc(label)}: <b>${n}</b></span>`).join('');
     $('everyswimrow').hidden = !extra;
 

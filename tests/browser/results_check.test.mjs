@@ -73,7 +73,7 @@ test('the check card and the unrecognised lines say where each line stands', asy
   const want = await listed(page, PDF.doubtful, 'Утро.pdf');
   assert.equal(want.checks.length, 7);
   const facts = await page.$$eval('#facts .fact', (l) => l.map((f) => f.textContent));
-  assert.equal(facts.at(-1), 'проверить по протоколу: 7');
+  assert.equal(facts.at(-1), 'Проверить по протоколу: 7');
 
   assert.equal(await visible(page, '#miss'), true);
   assert.deepEqual(await missLines(page), [
@@ -121,7 +121,7 @@ test('the check card and the unrecognised lines say where each line stands', asy
   );
   assert.equal(
     (await page.$$eval('#facts .fact', (l) => l.map((f) => f.textContent))).at(-1),
-    'to check against the protocol: 7',
+    'To check against the protocol: 7',
   );
   assert.deepEqual((await missLines(page))[1], [
     '2.  Терехова Нина  2010  Олимп  г. Омск  34,11',
