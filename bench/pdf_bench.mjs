@@ -2,7 +2,7 @@
 // to the clause-10 line on screen, against pdf.js's own text extraction of the same pages, both one page
 // at a time in one worker and with the same workers and pages in flight as the page reads, in rotating
 // order in every round; the time from the last page read to the line on screen; the page's peak JS heap;
-// pdfLines with 1 to 4 workers; and the rebuild after each option change with the result of ~8,000 rows
+// pdfLines with 1 to 4 workers, with the cores the browser kept busy meanwhile; and the rebuild after each option change with the result of ~8,000 rows
 // on show. The machine may be shared: figures of one run are only comparable with each other.
 //
 //   node bench/pdf_bench.mjs [rounds] [events] [athletes per heat list]
@@ -10,6 +10,7 @@
 //   env BENCH_BEFORE=PROGRAM: another build of the Host (e.g. one of an older revision) whose page is
 //   timed too, from the file choice to the line and on every option change, in the same rounds.
 /* global window, document, requestAnimationFrame, MutationObserver, pdfjsLib, PdfText, buildWorkbook */
+import { readFileSync, readdirSync } from 'node:fs';
 import { launchBrowser, openProgram } from '../tests/browser/helpers.mjs';
 import { linesPdf } from '../tests/fixtures/pdf_writer.mjs';
 import { makeProtocol } from './make_protocol.mjs';
@@ -53,6 +54,42 @@ async function fresh(pg = page, url = home) {
   });
 }
 
+// CPU seconds spent so far by the browser's processes (this program's descendants that are Chromium),
+// their ended threads included (Linux /proc; NaN where there is none).
+function browserCpu() {
+  const procs = new Map();
+  try {
+    for (const pid of readdirSync('/proc')) {
+      if (!/^\d+$/.test(pid)) continue;
+      try {
+        const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const chromium = readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('chromium');
+        procs.set(Number(pid), { parent: Number(fields[1]), chromium, ticks: Number(fields[11]) + Number(fields[12]) });
+      } catch (e) {
+        // The process has ended.
+      }
+    }
+  } catch (e) {
+    return NaN;
+  }
+  const ours = (pid) => {
+    for (let p = pid; p > 1; p = procs.get(p) ? procs.get(p).parent : 0) if (p === process.pid) return true;
+    return false;
+  };
+  let ticks = 0;
+  for (const [pid, p] of procs) if (p.chromium && ours(pid)) ticks += p.ticks;
+  return ticks / 100;
+}
+
+// Runs a timed evaluation and adds to its { ms } the cores the browser kept busy meanwhile.
+async function busy(evaluation) {
+  const before = browserCpu();
+  const got = await evaluation;
+  got.cores = ((browserCpu() - before) * 1000) / got.ms;
+  return got;
+}
+
 async function withBytes() {
   await fresh();
   await page.evaluate(async (b64) => {
@@ -65,38 +102,40 @@ async function withBytes() {
 // text. With one worker and one page it is one page after another.
 async function floor(workers, ahead) {
   await withBytes();
-  return page.evaluate(
-    async ({ workers, ahead }) => {
-      const t0 = performance.now();
-      const tasks = [];
-      const docs = await Promise.all(
-        Array.from({ length: workers }, () => {
-          const worker = new pdfjsLib.PDFWorker();
-          const task = pdfjsLib.getDocument({ data: window.__bytes.slice(), worker, ...PdfText.DOCUMENT_OPTIONS });
-          tasks.push({ task, worker });
-          return task.promise;
-        }),
-      );
-      const pages = docs[0].numPages;
-      let next = 0;
-      let items = 0;
-      const lane = async (doc) => {
-        while (next < pages) {
-          const p = await doc.getPage(++next);
-          const got = (await p.getTextContent()).items.length;
-          items += got;
-          p.cleanup();
+  return busy(
+    page.evaluate(
+      async ({ workers, ahead }) => {
+        const t0 = performance.now();
+        const tasks = [];
+        const docs = await Promise.all(
+          Array.from({ length: workers }, () => {
+            const worker = new pdfjsLib.PDFWorker();
+            const task = pdfjsLib.getDocument({ data: window.__bytes.slice(), worker, ...PdfText.DOCUMENT_OPTIONS });
+            tasks.push({ task, worker });
+            return task.promise;
+          }),
+        );
+        const pages = docs[0].numPages;
+        let next = 0;
+        let items = 0;
+        const lane = async (doc) => {
+          while (next < pages) {
+            const p = await doc.getPage(++next);
+            const got = (await p.getTextContent()).items.length;
+            items += got;
+            p.cleanup();
+          }
+        };
+        await Promise.all(docs.flatMap((doc) => Array.from({ length: ahead }, () => lane(doc))));
+        const ms = performance.now() - t0;
+        for (const { task, worker } of tasks) {
+          await task.destroy();
+          worker.destroy();
         }
-      };
-      await Promise.all(docs.flatMap((doc) => Array.from({ length: ahead }, () => lane(doc))));
-      const ms = performance.now() - t0;
-      for (const { task, worker } of tasks) {
-        await task.destroy();
-        worker.destroy();
-      }
-      return { ms, pages, items };
-    },
-    { workers, ahead },
+        return { ms, pages, items };
+      },
+      { workers, ahead },
+    ),
   );
 }
 
@@ -137,13 +176,15 @@ async function app(pg = page, url = home) {
 // The reading step alone, in a given number of workers (undefined: as the page chooses).
 async function reading(workers, ahead) {
   await withBytes();
-  return page.evaluate(
-    async ({ workers, ahead }) => {
-      const t0 = performance.now();
-      const out = await PdfText.pdfLines(window.__bytes.slice(), { workers, ahead });
-      return { ms: performance.now() - t0, lines: out.length };
-    },
-    { workers, ahead },
+  return busy(
+    page.evaluate(
+      async ({ workers, ahead }) => {
+        const t0 = performance.now();
+        const out = await PdfText.pdfLines(window.__bytes.slice(), { workers, ahead });
+        return { ms: performance.now() - t0, lines: out.length };
+      },
+      { workers, ahead },
+    ),
   );
 }
 
@@ -171,6 +212,7 @@ const contenders = [
   { label: 'pdfLines, 1 worker, one page at a time', run: () => reading(1, 1) },
 ];
 const times = contenders.map(() => []);
+const cores = contenders.map(() => []);
 const afters = [];
 const aftersBefore = [];
 let sample = {};
@@ -181,6 +223,7 @@ for (let r = 0; r < rounds; r++) {
     const i = (k + r) % contenders.length;
     const got = await contenders[i].run();
     times[i].push(got.ms);
+    if (got.cores !== undefined) cores[i].push(got.cores);
     if (got.after !== undefined && contenders[i].before) {
       aftersBefore.push(got.after);
       peakBefore = Math.max(peakBefore, got.peak);
@@ -204,8 +247,9 @@ console.log(
 );
 contenders.forEach((c, i) => {
   const ratios = times[i].map((t, k) => t / base[k]);
+  const load = cores[i].length && !cores[i].some(Number.isNaN) ? `, ${median(cores[i]).toFixed(1)} cores busy` : '';
   console.log(
-    `  ${c.label.padEnd(64)} ${median(times[i]).toFixed(0).padStart(6)} ms (${spread(times[i])})  ${median(ratios).toFixed(2)}×`,
+    `  ${c.label.padEnd(64)} ${median(times[i]).toFixed(0).padStart(6)} ms (${spread(times[i])})  ${median(ratios).toFixed(2)}×${load}`,
   );
 });
 const inFlight = appTimes.map((t, k) => t / times[1][k]);
