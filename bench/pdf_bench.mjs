@@ -10,7 +10,9 @@
 //   env BENCH_BEFORE=PROGRAM: another build of the Host (e.g. one of an older revision) whose page is
 //   timed too, from the file choice to the line and on every option change, in the same rounds.
 /* global window, document, requestAnimationFrame, MutationObserver, pdfjsLib, PdfText, buildWorkbook */
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync, mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { launchBrowser, openProgram } from '../tests/browser/helpers.mjs';
 import { linesPdf } from '../tests/fixtures/pdf_writer.mjs';
 import { makeProtocol } from './make_protocol.mjs';
@@ -18,6 +20,11 @@ import { makeProtocol } from './make_protocol.mjs';
 const [rounds = 3, events = 200, perList = 40] = process.argv.slice(2).map(Number);
 const lines = makeProtocol(events, perList, 1);
 const pdf = Buffer.from(linesPdf(lines, { linesPerPage: 70, leading: 11 }));
+// The file is chosen from disk, as a user chooses it (Playwright takes no buffer above 50 MB, and a
+// protocol of 3,000 pages is larger).
+const folder = mkdtempSync(join(tmpdir(), 'pdf-bench-'));
+const pdfPath = join(folder, 'big.pdf');
+writeFileSync(pdfPath, pdf);
 
 const median = (a) => {
   const s = [...a].sort((x, y) => x - y);
@@ -26,7 +33,9 @@ const median = (a) => {
 const spread = (a) => `${Math.min(...a).toFixed(0)}–${Math.max(...a).toFixed(0)}`;
 const mb = (n) => (n / 1048576).toFixed(1);
 
-const browser = await launchBrowser(['--enable-precise-memory-info']);
+// The heap is collected before each load (gc, exposed to the bench only), so that the peak is that of the
+// load and not of the garbage the contenders before it left in the same renderer.
+const browser = await launchBrowser(['--enable-precise-memory-info', '--js-flags=--expose-gc']);
 const contextOptions = { locale: 'ru-RU', viewport: { width: 1100, height: 900 } };
 const win = await openProgram(browser, { contextOptions });
 const { page, host } = win;
@@ -47,6 +56,7 @@ async function fresh(pg = page, url = home) {
   await pg.goto(url, { waitUntil: 'load' });
   await pg.waitForFunction(() => !!window.pdfjsLib && document.documentElement.hasAttribute('data-size'));
   await pg.evaluate(() => {
+    window.gc();
     window.__peak = 0;
     window.__sampler = setInterval(() => {
       window.__peak = Math.max(window.__peak, performance.memory.usedJSHeapSize);
@@ -159,7 +169,7 @@ async function app(pg = page, url = home) {
       if (m && m[1] === m[2] && !window.__t.last) window.__t.last = performance.now();
     }).observe(document.getElementById('status'), { childList: true, subtree: true, characterData: true });
   });
-  await pg.setInputFiles('#file', [{ name: 'big.pdf', mimeType: 'application/pdf', buffer: pdf }]);
+  await pg.setInputFiles('#file', pdfPath);
   await pg.waitForFunction(() => window.__t.frame, null, { timeout: 300_000 });
   return pg.evaluate(() => {
     clearInterval(window.__sampler);
@@ -276,7 +286,7 @@ if (old) {
 async function shown(pg, url) {
   await pg.goto(url, { waitUntil: 'load' });
   await pg.waitForFunction(() => !!window.pdfjsLib && document.documentElement.hasAttribute('data-size'));
-  await pg.setInputFiles('#file', [{ name: 'big.pdf', mimeType: 'application/pdf', buffer: pdf }]);
+  await pg.setInputFiles('#file', pdfPath);
   await pg.waitForFunction(() => !document.getElementById('result').hidden, null, { timeout: 300_000 });
 }
 const changes = (pg) =>
@@ -341,3 +351,4 @@ if (old) {
   await old.stopHost();
 }
 await browser.close();
+rmSync(folder, { recursive: true, force: true });
