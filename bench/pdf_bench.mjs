@@ -33,9 +33,14 @@ const median = (a) => {
 const spread = (a) => `${Math.min(...a).toFixed(0)}–${Math.max(...a).toFixed(0)}`;
 const mb = (n) => (n / 1048576).toFixed(1);
 
-// The heap is collected before each load (gc, exposed to the bench only), so that the peak is that of the
-// load and not of the garbage the contenders before it left in the same renderer.
-const browser = await launchBrowser(['--enable-precise-memory-info', '--js-flags=--expose-gc']);
+// The heap is collected before each load (gc, exposed to the bench only), and the pages left are not
+// kept for going back, so that the peak is that of the load and not of what the contenders before it
+// left in the same renderer.
+const browser = await launchBrowser([
+  '--enable-precise-memory-info',
+  '--js-flags=--expose-gc',
+  '--disable-features=BackForwardCache',
+]);
 const contextOptions = { locale: 'ru-RU', viewport: { width: 1100, height: 900 } };
 const win = await openProgram(browser, { contextOptions });
 const { page, host } = win;
@@ -55,8 +60,17 @@ if (BEFORE) {
 async function fresh(pg = page, url = home) {
   await pg.goto(url, { waitUntil: 'load' });
   await pg.waitForFunction(() => !!window.pdfjsLib && document.documentElement.hasAttribute('data-size'));
-  await pg.evaluate(() => {
-    window.gc();
+}
+
+// The page's JS heap from now on, sampled every 10 ms into window.__peak. The page is given a moment to
+// finish starting (no one chooses a file sooner), and its garbage is collected first.
+async function watchHeap(pg) {
+  await pg.waitForTimeout(300);
+  await pg.evaluate(async () => {
+    for (let i = 0; i < 3; i++) {
+      window.gc();
+      await new Promise((r) => setTimeout(r, 20));
+    }
     window.__peak = 0;
     window.__sampler = setInterval(() => {
       window.__peak = Math.max(window.__peak, performance.memory.usedJSHeapSize);
@@ -169,6 +183,7 @@ async function app(pg = page, url = home) {
       if (m && m[1] === m[2] && !window.__t.last) window.__t.last = performance.now();
     }).observe(document.getElementById('status'), { childList: true, subtree: true, characterData: true });
   });
+  await watchHeap(pg);
   await pg.setInputFiles('#file', pdfPath);
   await pg.waitForFunction(() => window.__t.frame, null, { timeout: 300_000 });
   return pg.evaluate(() => {
