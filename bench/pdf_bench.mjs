@@ -1,9 +1,10 @@
 // Reading a large protocol in the results tab, in Chromium served by the real Host: from the file choice
 // to the clause-10 line on screen, against pdf.js's own text extraction of the same pages, both one page
 // at a time in one worker and with the same workers and pages in flight as the page reads, in rotating
-// order in every round; the time from the last page read to the line on screen; the page's peak JS heap;
-// pdfLines with 1 to 4 workers, with the cores the browser kept busy meanwhile; and the rebuild after each option change with the result of ~8,000 rows
-// on show. The machine may be shared: figures of one run are only comparable with each other.
+// order in every round; the time from the last page read to the line on screen; how far the page's JS
+// heap grows during the load; pdfLines with 1 to 4 workers, with the cores the browser kept busy
+// meanwhile; and the rebuild after each option change with the result of ~8,000 rows on show. The
+// machine may be shared: figures of one run are only comparable with each other.
 //
 //   node bench/pdf_bench.mjs [rounds] [events] [athletes per heat list]
 //   taskset -c 0-3 node bench/pdf_bench.mjs      (the browser sees the cores it may use)
@@ -62,8 +63,11 @@ async function fresh(pg = page, url = home) {
   await pg.waitForFunction(() => !!window.pdfjsLib && document.documentElement.hasAttribute('data-size'));
 }
 
-// The page's JS heap from now on, sampled every 10 ms into window.__peak. The page is given a moment to
-// finish starting (no one chooses a file sooner), and its garbage is collected first.
+// The page's JS heap from now on, sampled every 10 ms into window.__peak, and its heap now in
+// window.__base. The page is given a moment to finish starting (no one chooses a file sooner), and its
+// garbage is collected first. (What the harness passed to the pages before, such as the file's bytes for
+// the readings, stays in the renderer's heap after a collection: about 15 MB here; so the load is judged
+// by how far the heap grows above __base.)
 async function watchHeap(pg) {
   await pg.waitForTimeout(300);
   await pg.evaluate(async () => {
@@ -72,6 +76,7 @@ async function watchHeap(pg) {
       await new Promise((r) => setTimeout(r, 20));
     }
     window.__peak = 0;
+    window.__base = performance.memory.usedJSHeapSize;
     window.__sampler = setInterval(() => {
       window.__peak = Math.max(window.__peak, performance.memory.usedJSHeapSize);
     }, 10);
@@ -191,7 +196,7 @@ async function app(pg = page, url = home) {
     return {
       ms: window.__t.frame - window.__t.start,
       after: window.__t.frame - window.__t.last,
-      peak: window.__peak,
+      peak: window.__peak - window.__base,
       line: document.getElementById('line').textContent,
       facts: document.getElementById('facts').textContent,
     };
@@ -285,14 +290,14 @@ console.log(
 console.log(
   `last page read → line on screen: median ${median(afters).toFixed(0)} ms (${spread(afters)}) (target < 50 ms)`,
 );
-console.log(`peak JS heap of the page during the load: ${mb(peak)} MB`);
+console.log(`peak JS heap of the page during the load, above its heap before: ${mb(peak)} MB`);
 if (old) {
   const k = contenders.findIndex((c) => c.before);
   const afterOld = times[2].map((t, r) => t / times[k][r]);
   console.log(`file choice → line, this build / the other build (${BEFORE}): median ${median(afterOld).toFixed(2)}×`);
   console.log(
     `last page read → line on screen, the other build: median ${median(aftersBefore).toFixed(0)} ms (${spread(aftersBefore)}); ` +
-      `its peak JS heap ${mb(peakBefore)} MB`,
+      `its peak JS heap above its heap before ${mb(peakBefore)} MB`,
   );
 }
 
