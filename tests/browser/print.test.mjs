@@ -87,6 +87,20 @@ test('the results tab prints whole on portrait sheets: report lines first, every
     if (!sheet) return;
     assert.ok(sheet.text.includes(cities[i]), `${club} and ${cities[i]} on one sheet`);
   });
+  // No table reaches past its card at the width of a portrait sheet (210 mm less 2 × 10 mm margins):
+  // on paper what passes it is cut off, frame and all.
+  await page.emulateMedia({ media: 'print' });
+  await page.setViewportSize({ width: Math.round((190 / 25.4) * 96), height: 900 });
+  const past = await page.$$eval('#pane-pdf table', (list) =>
+    list
+      .filter((table) => table.offsetParent)
+      .map((table) => ({
+        id: table.id,
+        over: table.getBoundingClientRect().right - table.closest('.card').getBoundingClientRect().right,
+      })),
+  );
+  assert.ok(past.some((p) => p.id === 'clubtable'));
+  for (const p of past) assert.ok(p.over <= 0, `${p.id} reaches ${p.over.toFixed(0)} px past its card`);
 });
 
 test('the roster tab prints the lines first, the clause-7 table on landscape sheets and clause 8', async (t) => {
