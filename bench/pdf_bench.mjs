@@ -26,6 +26,7 @@ const pdf = Buffer.from(linesPdf(lines, { linesPerPage: 70, leading: 11 }));
 const folder = mkdtempSync(join(tmpdir(), 'pdf-bench-'));
 const pdfPath = join(folder, 'big.pdf');
 writeFileSync(pdfPath, pdf);
+process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
 
 const median = (a) => {
   const s = [...a].sort((x, y) => x - y);
@@ -371,4 +372,3 @@ if (old) {
   await old.stopHost();
 }
 await browser.close();
-rmSync(folder, { recursive: true, force: true });
