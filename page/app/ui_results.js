@@ -1,5 +1,5 @@
 // The interface: the results tab: protocols in, the clause-10 report out.
-// Uses: Shell, FileList, Saving, Footer, PdfText, Core, lineParser, countResults, CHECK_TEXTS (domain)
+// Uses: Base, Shell, FileList, Saving, Footer, PdfText, Core, lineParser, countResults, CHECK_TEXTS (domain)
 const Results = (() => {
   const { t, status, esc } = Shell;
   const $ = (id) => document.getElementById(id);
@@ -368,6 +368,19 @@ const Results = (() => {
     pendingChecks = null;
   }
 
+  // A no-show's round as the interface's language names it: the phases the protocol's stage headings
+  // give, a record without one being a final; any other phase as it stands.
+  const ROUND_EN = Object.freeze({
+    предварительный: 'heats',
+    переплыв: 'swim-off',
+    полуфинал: 'semi-final',
+    финал: 'final',
+  });
+  function roundName(phase) {
+    const ru = phase || 'финал';
+    return Base.hasOwn(ROUND_EN, ru) ? t(ru, ROUND_EN[ru]) : ru;
+  }
+
   function drawOnce(el, records, draw) {
     const last = drawnFrom.get(el);
     const lang = Shell.lang();
@@ -534,7 +547,7 @@ const Results = (() => {
             dns.map(
               (e) =>
                 `<tr><td>${esc(e.evNo)}</td><td class="left">${esc(e.event)}</td>` +
-                `<td>${esc(e.phase || t('финал', 'final'))}</td><td>${esc(e.code)}</td>` +
+                `<td>${esc(roundName(e.phase))}</td><td>${esc(e.code)}</td>` +
                 `<td class="left">${esc(e.name)}${e.relay === true ? ` <span class="muted">${esc(t('эстафета', 'relay'))}</span>` : ''}</td>` +
                 `<td class="left">${clubCell(e)}</td></tr>`,
             ),

@@ -300,9 +300,13 @@ const Shell = (() => {
 
   // ---- wide tables: the first columns stay in view while the box scrolls sideways
 
-  // The first `count` columns of the table stick at the left of its box, each at the place the head row
-  // gives it; the box's scroll padding keeps a focused cell clear of them (it is scrolled into view
-  // beside them). Measured again whenever the table is redrawn or changes its size.
+  // The first `count` columns of the table stick at the left of its box, each where the widths of the
+  // head row's cells before it put it (a sticking cell's own place moves as the box scrolls); the box's
+  // scroll padding keeps a focused cell clear of them (it is scrolled into view beside them). Columns
+  // that would take more than STUCK_SHARE of the box (a club of a very long name in a narrow window) do
+  // not stick: the others could not be scrolled into view beside them. Measured again whenever the
+  // table is redrawn or it or its box changes size.
+  const STUCK_SHARE = 0.75;
   function stickyColumns(table, count) {
     const box = table && table.closest('.tablebox');
     if (!box || typeof ResizeObserver !== 'function') return;
@@ -311,24 +315,29 @@ const Shell = (() => {
       queued = false;
       const head = table.tHead && table.tHead.rows[0];
       if (!head || head.cells.length <= count || !table.offsetWidth) return;
-      const lefts = Array.from(head.cells, (c) => c.offsetLeft).slice(0, count + 1);
-      table.classList.add('stick');
+      const lefts = [0];
+      for (let i = 0; i < count; i++) lefts.push(lefts[i] + head.cells[i].getBoundingClientRect().width);
+      const width = lefts[count];
+      const stick = width <= STUCK_SHARE * box.clientWidth;
+      table.classList.toggle('stick', stick);
       for (const row of table.rows) {
         for (let i = 0; i < count && i < row.cells.length; i++) {
           const cell = row.cells[i];
-          cell.classList.add('stuck');
-          cell.classList.toggle('stuck-last', i === count - 1);
-          cell.style.left = `${lefts[i] - lefts[0]}px`;
+          cell.classList.toggle('stuck', stick);
+          cell.classList.toggle('stuck-last', stick && i === count - 1);
+          cell.style.left = stick ? `${lefts[i]}px` : '';
         }
       }
-      box.style.scrollPaddingLeft = `${lefts[count] - lefts[0]}px`;
+      box.style.scrollPaddingLeft = stick ? `${width}px` : '';
     };
     const queue = () => {
       if (queued) return;
       queued = true;
       requestAnimationFrame(measure);
     };
-    new ResizeObserver(queue).observe(table);
+    const sizes = new ResizeObserver(queue);
+    sizes.observe(table);
+    sizes.observe(box);
     new MutationObserver(queue).observe(table, { childList: true, subtree: true });
   }
 

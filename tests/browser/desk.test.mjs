@@ -278,8 +278,9 @@ test('the club table of the results fits a 1280 px window; with youth ranks in a
   const city = await placeIn(page, '#clubtable tbody tr:nth-child(5) td:nth-child(2)');
   const head = await placeIn(page, '#clubtable thead th:nth-child(2)');
   assert.ok(Math.abs(club.left) < 1.5, `the club at the left edge (${club.left})`);
-  assert.ok(Math.abs(city.left - club.left - club.width) < 1.5, 'the city beside it');
-  assert.ok(Math.abs(head.left - city.left) < 1.5, 'and its heading above it');
+  // No gap between the two, where what scrolls beneath would show.
+  assert.ok(Math.abs(city.left - club.left - club.width) < 0.1, `the city beside it (${city.left - club.width})`);
+  assert.ok(Math.abs(head.left - city.left) < 0.1, 'and its heading above it');
   assert.ok((await placeIn(page, '#clubtable thead th:last-child')).right >= -1, 'the last column reached');
 });
 
@@ -320,6 +321,39 @@ test('clause 7 with three groups: a focused coach field is in view with its numb
     );
     await page.keyboard.press('Tab');
   }
+  // A figure typed while the box is scrolled redraws the table: the columns are measured again where
+  // they stand, not where their sticking has moved them.
+  await page.locator('#t7 input.coach').last().fill('4');
+  await page.waitForTimeout(100);
+  const number = await placeIn(page, '#t7 thead th:nth-child(1)');
+  const club = await placeIn(page, '#t7 thead th:nth-child(2)');
+  assert.ok(Math.abs(number.left) < 1.5, `the number's heading at the left edge (${number.left})`);
+  const gap = club.left - number.left - number.width;
+  assert.ok(Math.abs(gap) < 0.1, `the club's heading beside it (${gap})`);
+});
+
+test('in a narrow window a club of a very long name does not stick: the other columns can be scrolled into view', async (t) => {
+  const { page } = await openRu(t, { contextOptions: { locale: 'ru-RU', viewport: { width: 560, height: 900 } } });
+  await page.click('#tab-roster');
+  await page.setInputFiles('#file2', {
+    name: 'hostile.htm',
+    mimeType: 'text/html',
+    buffer: Buffer.from(LISTS['hostile.htm'].bytes),
+  });
+  await page.waitForSelector('#result2:not([hidden])');
+  await page.waitForTimeout(200);
+  const club = await placeIn(page, '#t7 thead th:nth-child(2)');
+  const box = await page.$eval('#t7', (table) => table.parentElement.clientWidth);
+  assert.ok(club.width > 0.75 * box, `the club column takes most of the box (${club.width} of ${box} px)`);
+  assert.equal(await page.$$eval('#t7 .stuck', (l) => l.length), 0, 'nothing sticks');
+  await page.$eval('#t7', (table) => table.parentElement.scrollTo(table.scrollWidth, 0));
+  await page.waitForTimeout(100);
+  const last = await placeIn(page, '#t7 thead th:last-child');
+  assert.ok(last.left >= 0 && last.right >= -1, 'the last column in view');
+
+  // In a wide window the same columns stick again.
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.waitForFunction(() => document.querySelector('#t7 .stuck'));
 });
 
 test('a program without a support address: the form says so as soon as it opens, and cannot send', async (t) => {

@@ -397,9 +397,13 @@ test('the change of language redraws the result and its notes; the report lines 
   ]);
   await settled(page);
   const line = await text(page, '#line');
+  const rounds = () => page.$$eval('#dnstable tbody tr', (l) => l.map((r) => r.cells[2].textContent));
+  assert.deepEqual(await rounds(), ['предварительный', 'финал', 'финал', 'финал']);
   await openMenu(page);
   await page.click('[data-set-lang="en"]');
   assert.equal(await text(page, '#line'), line);
+  // The rounds the stage headings name are the interface's words; the report lines stay as they were.
+  assert.deepEqual(await rounds(), ['heats', 'final', 'final', 'final']);
   assert.equal((await facts(page))[0], 'Individual events: 3');
   assert.match(
     await text(page, '#status'),
